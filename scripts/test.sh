@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the launcher and runs every test: C++ suites, the page's tests and the real window under Xvfb.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/install-deps.sh"
+build="$root/build-test"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVALT_WERROR=ON
+cmake --build "$build"
+# Tests never reach a real Steam or a real home folder.
+export HOME="$build/test-home"
+mkdir -p "$HOME"
+cd "$build"
+xvfb-run -a -s '-screen 0 1920x1080x24' ctest --output-on-failure -j "$(nproc)" --timeout 600

@@ -1,0 +1,77 @@
+// The launcher's entry: builds the fixed context on a thread with a large stack, makes the one window
+// and runs the window event loop until a command ends it.
+#include "commands/handle_invoke.h"
+#include "context/app_context.h"
+#include "host/data_dir.h"
+#include "host/main_window_setup.h"
+#include "platform/thread_with_stack.h"
+#include "platform/web_shell.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+
+namespace kovalt {
+
+namespace {
+
+constexpr std::size_t kContextThreadStack = 8u << 20;
+constexpr int kStartupFailed = 101;
+
+[[noreturn]] void fail_startup(const std::string& message) {
+  std::cerr << message << std::endl;
+  std::_Exit(kStartupFailed);
+}
+
+std::optional<std::string> env_value(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+// Makes the main window from the context's entry, with the debugging port when asked for and shrunk to
+// fit the primary monitor.
+bool setup_main_window(platform::WebShell& shell, const AppContext& context, std::string& error) {
+  const platform::WindowEntry entry = context.windows.front();
+  const std::string args = browser_args_for(entry.additional_browser_args, env_value("KOVALT_CDP"));
+  const auto size = fitted_window_size(entry.width, entry.height, shell.primary_monitor());
+  return shell.create_window(entry, args, size, error);
+}
+
+int app_main() {
+  std::optional<AppContext> context;
+  std::string error;
+  const bool ran = platform::run_on_thread_with_stack(
+      kContextThreadStack,
+      [&] {
+        try {
+          context = build_app_context(embedded_assets());
+        } catch (const std::exception& e) {
+          fail_startup(std::string("the generated application context failed during its creation: ") + e.what());
+        }
+      },
+      error);
+  if (!ran) fail_startup("unable to create thread with 8MiB stack: " + error);
+
+  platform::ShellSettings settings;
+  const AssetTable* assets = context->assets;
+  settings.assets = [assets](std::string_view path) { return assets->lookup(path); };
+  settings.on_invoke = handle_invoke;
+  settings.main_window_label = context->page_access.window_label;
+  settings.storage_dir = data_dir() / "webview";
+  settings.window_icon_png = context->window_icon_png;
+
+  auto shell = platform::WebShell::create(std::move(settings), error);
+  if (!shell) fail_startup("error while running the application: " + error);
+  if (!setup_main_window(*shell, *context, error)) fail_startup("error while running the application: " + error);
+  const int code = shell->run();
+  // Tasks may still hold threads of the runtime; the process ends here without unwinding them.
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+}  // namespace
+
+}  // namespace kovalt
+
+int main() { return kovalt::app_main(); }

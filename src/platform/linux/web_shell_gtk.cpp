@@ -1,0 +1,332 @@
+// The web-view shell on Linux: a GTK window with a WebKitGTK view. Pages come from the embedded files
+// under the scheme kovalt://localhost/; the page's calls arrive through a script message handler and are
+// answered, like events, by running a line of script in the page on the GTK thread.
+#include "platform/web_shell.h"
+
+#include "platform/linux/page_bridge_script.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <vector>
+
+namespace kovalt::platform {
+
+namespace {
+
+constexpr const char* kScheme = "kovalt";
+constexpr const char* kOrigin = "kovalt://localhost/";
+
+// Runs fn on the GTK thread: at once when called there, else from the main loop.
+void post_to_main(std::function<void()> fn) {
+  auto* heap = new std::function<void()>(std::move(fn));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+std::string random_token() {
+  std::random_device device;
+  std::ostringstream out;
+  for (int i = 0; i < 4; ++i) out << std::hex << device();
+  return out.str();
+}
+
+std::string json_for_script(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+const char* content_type(std::string_view path) {
+  if (path.ends_with(".html")) return "text/html";
+  if (path.ends_with(".js")) return "text/javascript";
+  if (path.ends_with(".png")) return "image/png";
+  return "application/octet-stream";
+}
+
+// What the browser arguments of the window entry mean to WebKit: the autoplay switch and the remote
+// debugging port. Chromium's own feature switches have no WebKit meaning.
+struct BrowserOptions {
+  bool autoplay = false;
+  std::optional<unsigned> inspector_port;
+};
+
+BrowserOptions parse_browser_args(const std::string& args) {
+  BrowserOptions options;
+  std::istringstream words(args);
+  std::string word;
+  const std::string port_switch = "--remote-debugging-port=";
+  while (words >> word) {
+    if (word == "--autoplay-policy=no-user-gesture-required") options.autoplay = true;
+    if (word.starts_with(port_switch)) {
+      const std::string digits = word.substr(port_switch.size());
+      if (!digits.empty() && digits.size() <= 5) {
+        const unsigned port = static_cast<unsigned>(std::stoul(digits));
+        if (port > 0 && port <= 65535) options.inspector_port = port;
+      }
+    }
+  }
+  return options;
+}
+
+class GtkWebShell final : public WebShell {
+ public:
+  explicit GtkWebShell(ShellSettings settings) : settings_(std::move(settings)), token_(random_token()) {}
+
+  std::optional<PrimaryMonitor> primary_monitor() override {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return std::nullopt;
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor) return std::nullopt;
+    GdkRectangle geometry;
+    gdk_monitor_get_geometry(monitor, &geometry);
+    const int scale = gdk_monitor_get_scale_factor(monitor);
+    return PrimaryMonitor{static_cast<std::uint32_t>(geometry.width * scale),
+                          static_cast<std::uint32_t>(geometry.height * scale), static_cast<double>(scale)};
+  }
+
+  bool create_window(const WindowEntry& entry, const std::string& browser_args, std::optional<LogicalSize> size,
+                     std::string& error) override {
+    if (window_) {
+      error = "the window already exists";
+      return false;
+    }
+    label_ = entry.label;
+    const BrowserOptions options = parse_browser_args(browser_args);
+    // The inspector is read from the environment when WebKit starts its processes, so set it first.
+    if (options.inspector_port)
+      g_setenv("WEBKIT_INSPECTOR_HTTP_SERVER", ("127.0.0.1:" + std::to_string(*options.inspector_port)).c_str(),
+               TRUE);
+
+    const std::string storage = settings_.storage_dir.string();
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+        "base-data-directory", storage.c_str(), "base-cache-directory", (storage + "/cache").c_str(), nullptr);
+    context_ = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+    webkit_web_context_register_uri_scheme(context_, kScheme, &GtkWebShell::on_scheme_request, this, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+    webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    const gchar* allow[] = {"kovalt://localhost/*", nullptr};
+    WebKitUserScript* script = webkit_user_script_new(
+        linux_shell::page_bridge_script(token_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+    g_signal_connect(content, "script-message-received::kovalt", G_CALLBACK(&GtkWebShell::on_script_message), this);
+    webkit_user_content_manager_register_script_message_handler(content, "kovalt");
+
+    WebKitSettings* web_settings = webkit_settings_new();
+    webkit_settings_set_enable_webgl(web_settings, TRUE);
+    webkit_settings_set_enable_developer_extras(web_settings, options.inspector_port.has_value());
+    WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies(
+        "autoplay", options.autoplay ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr);
+
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
+                                         content, "settings", web_settings, "website-policies", policies,
+                                         nullptr));
+    g_object_unref(content);
+    g_object_unref(web_settings);
+    g_object_unref(policies);
+
+    const GdkRGBA background{entry.background.r / 255.0, entry.background.g / 255.0, entry.background.b / 255.0,
+                             entry.background.a / 255.0};
+    webkit_web_view_set_background_color(view_, &background);
+
+    window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(window_, entry.title.c_str());
+    gtk_window_set_decorated(window_, entry.decorations);
+    const LogicalSize inner = size.value_or(LogicalSize{entry.width, entry.height});
+    const int width = static_cast<int>(inner.width), height = static_cast<int>(inner.height);
+    gtk_window_set_default_size(window_, width, height);
+    if (!entry.resizable) {
+      gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
+      gtk_window_set_resizable(window_, FALSE);
+    }
+    if (!entry.maximizable) {
+      // Tells the window manager not to offer maximising (GDK_FUNC_ALL inverts the listed functions).
+      g_signal_connect(window_, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
+                         gdk_window_set_functions(gtk_widget_get_window(widget),
+                                                  GdkWMFunction(GDK_FUNC_ALL | GDK_FUNC_MAXIMIZE | GDK_FUNC_RESIZE));
+                       }),
+                       nullptr);
+    }
+    if (entry.center) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+    apply_black_window_background(background);
+    if (settings_.window_icon_png) set_icon(*settings_.window_icon_png);
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    if (!entry.drag_drop) gtk_drag_dest_unset(GTK_WIDGET(view_));
+    g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                       static_cast<GtkWebShell*>(self)->end_loop(0);
+                     }),
+                     this);
+    webkit_web_view_load_uri(view_, (std::string(kOrigin) + entry.page).c_str());
+    gtk_widget_show_all(GTK_WIDGET(window_));
+    return true;
+  }
+
+  int run() override {
+    if (!ended_) gtk_main();
+    return exit_code_;
+  }
+
+  void minimize_main_window() override {
+    post_to_main([this] {
+      if (window_) gtk_window_iconify(window_);
+    });
+  }
+
+  bool request_exit(int code) override {
+    post_to_main([this, code] { end_loop(code); });
+    return true;
+  }
+
+  void emit(const std::string& event, const nlohmann::json& payload) override {
+    const std::string script =
+        "window.__KOVALT_HOST__&&window.__KOVALT_HOST__.emit(" + json_for_script(event) + "," +
+        json_for_script(payload) + ")";
+    post_to_main([this, script] { run_in_page(script); });
+  }
+
+  void run_on_window_thread(std::function<void()> fn) override { post_to_main(std::move(fn)); }
+
+  void settle(long long id, bool ok, const nlohmann::json& value) {
+    const std::string script = "window.__KOVALT_HOST__&&window.__KOVALT_HOST__.settle(" + std::to_string(id) +
+                               "," + (ok ? "true" : "false") + "," + json_for_script(value) + ")";
+    post_to_main([this, script] { run_in_page(script); });
+  }
+
+ private:
+  class PageReply final : public Reply {
+   public:
+    PageReply(GtkWebShell* shell, long long id) : shell_(shell), id_(id) {}
+    void resolve(const nlohmann::json& value) override { shell_->settle(id_, true, value); }
+    void reject(const std::string& error) override { shell_->settle(id_, false, error); }
+
+   private:
+    GtkWebShell* shell_;
+    long long id_;
+  };
+
+  bool showing_own_page() const {
+    const gchar* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
+    return uri && std::string_view(uri).starts_with(kOrigin);
+  }
+
+  // Script runs only in our own page: events and replies never reach a page of another origin.
+  void run_in_page(const std::string& script) {
+    if (!showing_own_page()) return;
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  }
+
+  void end_loop(int code) {
+    if (ended_) return;
+    ended_ = true;
+    exit_code_ = code;
+    if (gtk_main_level() > 0) gtk_main_quit();
+  }
+
+  void apply_black_window_background(const GdkRGBA& color) {
+    GtkCssProvider* css = gtk_css_provider_new();
+    gchar* rgba = gdk_rgba_to_string(&color);
+    const std::string rule = std::string("window { background-color: ") + rgba + "; }";
+    g_free(rgba);
+    gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window_)), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+  }
+
+  void set_icon(const std::string& png) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr)) {
+      if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(window_, icon);
+    } else {
+      gdk_pixbuf_loader_close(loader, nullptr);
+    }
+    g_object_unref(loader);
+  }
+
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self_ptr) {
+    auto* self = static_cast<GtkWebShell*>(self_ptr);
+    const std::string uri = webkit_uri_scheme_request_get_uri(request);
+    std::optional<std::string> body;
+    if (uri.starts_with(kOrigin)) body = self->settings_.assets(webkit_uri_scheme_request_get_path(request));
+    if (!body) {
+      GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", uri.c_str());
+      webkit_uri_scheme_request_finish_error(request, error);
+      g_error_free(error);
+      return;
+    }
+    const gint64 length = static_cast<gint64>(body->size());
+    auto* owned = new std::string(std::move(*body));
+    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                               [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    webkit_uri_scheme_request_finish(request, stream, length,
+                                     content_type(webkit_uri_scheme_request_get_path(request)));
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+  }
+
+  static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self_ptr) {
+    auto* self = static_cast<GtkWebShell*>(self_ptr);
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value) || self->label_ != self->settings_.main_window_label ||
+        !self->showing_own_page())
+      return;
+    gchar* text = jsc_value_to_string(value);
+    const auto message = nlohmann::json::parse(text, nullptr, false);
+    g_free(text);
+    if (!message.is_object() || message.value("token", "") != self->token_) return;
+    const std::string kind = message.value("kind", "");
+    if (kind == "drag") return self->begin_drag();
+    if (kind != "invoke" || !message.contains("id") || !message["id"].is_number_integer()) return;
+    const long long id = message["id"].get<long long>();
+    InvokeMessage invoke{message.value("cmd", ""), message.value("args", nlohmann::json::object()),
+                         std::make_shared<PageReply>(self, id), self};
+    const std::string name = invoke.name;
+    if (!self->settings_.on_invoke(invoke)) self->settle(id, false, "Command " + name + " not found");
+  }
+
+  void begin_drag() {
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return;
+    int x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    gtk_window_begin_move_drag(window_, 1, x, y, GDK_CURRENT_TIME);
+  }
+
+  ShellSettings settings_;
+  std::string token_;
+  std::string label_;
+  WebKitWebContext* context_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  GtkWindow* window_ = nullptr;
+  bool ended_ = false;
+  int exit_code_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<WebShell> WebShell::create(ShellSettings settings, std::string& error) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    error = "cannot open the display";
+    return nullptr;
+  }
+  return std::make_unique<GtkWebShell>(std::move(settings));
+}
+
+}  // namespace kovalt::platform

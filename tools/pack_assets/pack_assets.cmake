@@ -1,0 +1,25 @@
+# Packs every file of ui/ (and the generated scene data) into the asset table linked into the launcher.
+add_executable(kovalt_pack_assets ${CMAKE_CURRENT_LIST_DIR}/pack_assets.cpp)
+target_link_libraries(kovalt_pack_assets PRIVATE PkgConfig::BROTLI OpenSSL::Crypto)
+
+file(GLOB_RECURSE KOVALT_UI_FILES CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/ui ${CMAKE_SOURCE_DIR}/ui/*)
+set(pack_args)
+set(pack_inputs)
+foreach(file IN LISTS KOVALT_UI_FILES)
+  list(APPEND pack_args "/${file}=${CMAKE_SOURCE_DIR}/ui/${file}")
+  list(APPEND pack_inputs ${CMAKE_SOURCE_DIR}/ui/${file})
+endforeach()
+if(TARGET scene_data)
+  list(APPEND pack_args "/scene.js=${KOVALT_GENERATED_DIR}/scene.js")
+  list(APPEND pack_inputs ${KOVALT_GENERATED_DIR}/scene.js scene_data)
+endif()
+
+set(asset_dir ${KOVALT_GENERATED_DIR}/assets)
+add_custom_command(
+  OUTPUT ${asset_dir}/assets.bin ${asset_dir}/asset_index.cpp ${asset_dir}/asset_blob.S
+  COMMAND kovalt_pack_assets ${asset_dir} ${pack_args}
+  DEPENDS kovalt_pack_assets ${pack_inputs}
+  COMMENT "Packing the page files"
+  VERBATIM)
+set_source_files_properties(${asset_dir}/asset_blob.S PROPERTIES OBJECT_DEPENDS ${asset_dir}/assets.bin)
+set(KOVALT_ASSET_SOURCES ${asset_dir}/asset_index.cpp ${asset_dir}/asset_blob.S)
