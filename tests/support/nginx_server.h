@@ -1,0 +1,38 @@
+// A real nginx on a free loopback port, serving a folder as static files: the build storage and the update
+// host of the tests. Stopped and its working folder removed at the end.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kovalt::test {
+
+class NginxServer {
+ public:
+  // `root` is served at "/"; `server_snippet` is inserted into the server block as it is (extra
+  // locations, `if` rules on request headers, `limit_rate` ...). Throws when nginx does not come up.
+  explicit NginxServer(const std::filesystem::path& root, const std::string& server_snippet = "");
+  ~NginxServer();
+  NginxServer(const NginxServer&) = delete;
+  NginxServer& operator=(const NginxServer&) = delete;
+
+  std::uint16_t port() const { return port_; }
+  // "http://127.0.0.1:<port>" followed by the path (which should start with "/").
+  std::string url(const std::string& path = "") const;
+
+  // One line per request served so far: "<method> <uri> <status> range=<Range> steam=<X-Steam-Id>
+  // agent=<User-Agent>", an absent header written as "-".
+  std::vector<std::string> requests() const;
+
+ private:
+  bool start(const std::filesystem::path& root, const std::string& server_snippet);
+  void stop();
+
+  std::filesystem::path work_dir_;
+  std::uint16_t port_ = 0;
+  int pid_ = -1;
+};
+
+}  // namespace kovalt::test
