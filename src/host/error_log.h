@@ -1,0 +1,11 @@
+// error.log: one line per failed network or update step, "<unix seconds> <context>: <error>". Best effort:
+// never fails and never reports anything.
+#pragma once
+
+#include <string_view>
+
+namespace kovalt {
+
+void log_error(std::string_view context, std::string_view error);
+
+}  // namespace kovalt

@@ -1,0 +1,21 @@
+// The launcher's small JSON files: read leniently, written so that a reader never sees half a file.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace kovalt {
+
+// The file's JSON value, or null when it is missing, unreadable, not UTF-8 or not one strict JSON document
+// (a leading byte-order mark counts as broken).
+nlohmann::json read_json_file(const std::filesystem::path& file);
+
+// Writes the value pretty-printed (two spaces, keys sorted, no final line feed) to a sibling with the
+// extension "tmp" and moves it over the target. Nothing on success, else the error text; on failure the
+// target keeps its previous content.
+std::optional<std::string> save_json_atomic(const std::filesystem::path& file, const nlohmann::json& value);
+
+}  // namespace kovalt

@@ -1,0 +1,30 @@
+// The mods the game is started with and where each one's folder is.
+#pragma once
+
+#include "host/server_config.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace kovalt {
+
+inline constexpr std::string_view kOwnModsFolder = "!KovaltOrska";    // the build's own mods, in the game folder
+inline constexpr std::string_view kWorkshopModsFolder = "!Workshop";  // Workshop mods copied into the game folder
+inline constexpr std::string_view kAddonsFolder = "addons";           // a mod is present when this is a folder
+
+// The configured mods, then every "@" top folder of the manifest's files that no configured mod names
+// (case ignored), in the order the manifest first names them. `manifest` may be any JSON value.
+std::vector<ModRef> effective_mods(const std::vector<ModRef>& mods, const nlohmann::json& manifest);
+
+// Where a mod's folder is for the game folder `game`; whether it exists is not looked at.
+std::filesystem::path mod_dir(const std::filesystem::path& game, const ModRef& mod);
+
+// The game's Workshop content in the Steam library that holds the game folder: the game folder's
+// grandparent joined with workshop/content/221100; nothing when the game folder has no grandparent.
+std::optional<std::filesystem::path> workshop_content_dir(const std::filesystem::path& game);
+
+}  // namespace kovalt
