@@ -410,12 +410,12 @@ describe('notebook page', () => {
     assert.deepEqual(pick(text('Дрезины на линии'), 'y', 'font'), { y: 668, font: '700 84px Osw' });
   }));
 
-  test('a two-line title gets the shorter photo; a word wider than the line stands alone', () => withTitle(1, `А ${'Ж'.repeat(25)} Б`, () => {
+  test('a two-line title gets the shorter photo; a word wider than the line stands alone', () => withTitle(1, `А ${'Ж'.repeat(25)}`, () => {
     const { ops, texts } = notebook(1);
     assert.deepEqual(ops.filter((o) => o.op === 'image')[1].args.slice(4), [70, 110, 884, 330]);
     assert.deepEqual(texts.filter((t) => t.font === '700 84px Osw').map((t) => [t.text, t.y]),
-      [['А', 598], ['Ж'.repeat(25), 690], ['Б', 782]]);
-    assert.equal(texts.find((t) => t.font === '400 46px Bnd').y, 782 + 86);
+      [['А', 598], ['Ж'.repeat(25), 690]]);
+    assert.equal(texts.find((t) => t.font === '400 46px Bnd').y, 690 + 86);
   }));
 
   test('paragraph lines: 58 apart, 18 more between paragraphs, each within 884 px', () => {
