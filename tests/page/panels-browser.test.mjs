@@ -11,7 +11,7 @@ import { fileURLToPath } from 'node:url';
 import { launchBrowser } from './support/browser.mjs';
 import { addLatinFaces, installStandInScene } from './fixtures/panels/stand-in-scene.mjs';
 
-const PANELS_JS = fileURLToPath(new URL('../../ui/panels.js', import.meta.url));
+const UI = (file) => fileURLToPath(new URL(`../../ui/${file}`, import.meta.url));
 const SHOTS = process.env.KOVALT_SHOT_DIR || fs.mkdtempSync(path.join(os.tmpdir(), 'kovalt-panels-'));
 
 const MODS = ['CF', 'Community-Online-Tools', 'Dabs Framework', 'DayZ-Expansion-Core', 'DayZ-Expansion-Vehicles',
@@ -76,13 +76,14 @@ async function openPanels(browser, sceneJs) {
   const page = await browser.newPage({ viewport: { width: 1700, height: 1400 } });
   page.on('pageerror', (e) => { throw e; });
   await page.setContent('<!doctype html><meta charset="utf-8"><body style="margin:0;background:#111"><canvas id="view"></canvas>');
-  await page.addScriptTag({ content: 'window.KLE={bytes:(t)=>Uint8Array.from(atob(t),(c)=>c.charCodeAt(0))};' });
   if (sceneJs) await page.addScriptTag({ path: sceneJs });
   else {
     await addLatinFaces(page);
     await installStandInScene(page);
   }
-  await page.addScriptTag({ path: PANELS_JS });
+  // the page's script order: scene, renderer (its Base64 decoder), panels
+  await page.addScriptTag({ path: UI('engine.js') });
+  await page.addScriptTag({ path: UI('panels.js') });
   await page.evaluate(pageHelpers);
   await page.evaluate(() => KLP.load());
   return page;
