@@ -1,0 +1,15 @@
+#include "host/copy_text.h"
+
+#include "host/unicode_text.h"
+#include "platform/clipboard.h"
+
+namespace kovalt {
+
+CommandResult copy_text(platform::AppHandle& app, const std::string& text) {
+  const bool account_id = !text.empty() && text.size() <= 20 && is_all_digits(text);
+  if (!account_id) return ErrorText{"Нечего копировать"};
+  if (auto error = platform::copy_to_clipboard(app, text)) return ErrorText{*error};
+  return nlohmann::json(nullptr);
+}
+
+}  // namespace kovalt

@@ -1,0 +1,57 @@
+#include "host/json_files.h"
+
+#include "platform/os_error.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+namespace kovalt {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::optional<std::string> write_whole_file(const std::filesystem::path& file, const std::string& bytes) {
+  std::FILE* out = std::fopen(file.c_str(), "wb");
+  if (!out) return platform::os_error_text(errno);
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  const int write_errno = errno;
+  if (std::fclose(out) != 0 && written) return platform::os_error_text(errno);
+  if (!written) return platform::os_error_text(write_errno);
+  return std::nullopt;
+}
+
+}  // namespace
+
+nlohmann::json read_json_file(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return nullptr;
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return nullptr;
+  // The JSON reader would skip a byte-order mark; these files never carry one, so it marks a broken file.
+  if (text.starts_with(kByteOrderMark)) return nullptr;
+  // The strict reader also refuses invalid UTF-8, comments, trailing commas and text after the value.
+  auto value = nlohmann::json::parse(text, nullptr, false);
+  if (value.is_discarded()) return nullptr;
+  return value;
+}
+
+std::optional<std::string> save_json_atomic(const std::filesystem::path& file, const nlohmann::json& value) {
+  std::filesystem::path temporary = file;
+  temporary.replace_extension("tmp");
+  std::string bytes;
+  try {
+    bytes = value.dump(2);
+  } catch (const nlohmann::json::exception& error) {
+    return std::string(error.what());
+  }
+  if (auto error = write_whole_file(temporary, bytes)) return error;
+  std::error_code moved;
+  std::filesystem::rename(temporary, file, moved);
+  if (moved) return platform::os_error_text(moved.value());
+  return std::nullopt;
+}
+
+}  // namespace kovalt

@@ -1,0 +1,76 @@
+#include "host/launch.h"
+
+#include "host/data_dir.h"
+#include "host/file_tests.h"
+#include "host/json_files.h"
+#include "host/mods.h"
+#include "host/server_config.h"
+#include "host/steam.h"
+#include "host/unicode_text.h"
+#include "platform/process_start.h"
+
+#include <fstream>
+#include <variant>
+#include <vector>
+
+namespace kovalt {
+
+namespace {
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) text.append(separator);
+    text.append(parts[i]);
+  }
+  return text;
+}
+
+// The mod folders in load order, or the error naming the first mod whose folder lacks its addons.
+std::variant<std::vector<std::string>, ErrorText> mod_folders(const std::filesystem::path& game, const Config& config) {
+  const auto manifest = read_json_file(data_dir() / "manifest.json");
+  std::vector<std::string> folders;
+  for (const auto& mod : effective_mods(config.mods, manifest)) {
+    const auto folder = mod_dir(game, mod);
+    if (!is_folder(folder / kAddonsFolder)) return ErrorText{"Нет мода " + mod.dir + ", проверьте сборку"};
+    folders.push_back(valid_utf8(folder.string()));
+  }
+  return folders;
+}
+
+}  // namespace
+
+CommandResult launch(const std::string& dir, const std::string& name) {
+  const Config config = load_server_config();
+  const std::filesystem::path game(dir);
+  if (!is_file(game / kGameExe)) return ErrorText{"Не нашёл DayZ, укажите папку игры в настройках"};
+  if (is_process_running(kGameExe)) return ErrorText{"DayZ уже запущена"};
+  if (!is_process_running(kSteamExe)) {
+    start_steam_client();
+    return ErrorText{"Steam не запущен, открываю его. Когда войдёт, жмите ещё раз"};
+  }
+  auto folders = mod_folders(game, config);
+  if (auto* missing = std::get_if<ErrorText>(&folders)) return *missing;
+
+  std::filesystem::path program = game / kGameStarterExe;
+  std::vector<std::string> args;
+  if (is_file(program)) {
+    args = {"0", "1", "1", "-exe", std::string(kGameExe)};
+  } else {
+    program = game / kGameExe;
+  }
+  if (const auto player = trim_white_space(name); !player.empty()) args.push_back("-name=" + std::string(player));
+  if (const auto& paths = std::get<std::vector<std::string>>(folders); !paths.empty())
+    args.push_back("-mod=" + joined(paths, ";"));
+  args.push_back("-connect=" + config.host + ":" + std::to_string(config.port) + ":" + std::to_string(config.query));
+
+  // Each argument reaches the game whole; nothing in a name or folder can add arguments of its own.
+  const std::optional<std::filesystem::path> working_dir = dir.empty() ? std::nullopt : std::optional(game);
+  if (auto error = platform::start_detached(program, args, working_dir)) return ErrorText{"Игра не запустилась: " + *error};
+
+  const std::string command_line = valid_utf8(program.string()) + " " + joined(args, " ");
+  std::ofstream(data_dir() / "last_launch.txt", std::ios::binary | std::ios::trunc) << command_line;
+  return nlohmann::json(command_line);
+}
+
+}  // namespace kovalt

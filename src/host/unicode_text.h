@@ -1,0 +1,21 @@
+// Text helpers for names the player or the system gives (UTF-8).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kovalt {
+
+// Lower-cased by Unicode's simple case mapping (for case-blind matching of folder and program names).
+std::string lower_case(std::string_view text);
+
+// Without Unicode White_Space at either end.
+std::string_view trim_white_space(std::string_view text);
+
+// Whether every byte is an ASCII digit (true for the empty text).
+bool is_all_digits(std::string_view text);
+
+// The text with every invalid UTF-8 sequence replaced by U+FFFD.
+std::string valid_utf8(std::string_view text);
+
+}  // namespace kovalt
