@@ -7,6 +7,11 @@
 #include "host/open_link.h"
 #include "host/settings.h"
 #include "host/window_commands.h"
+#include "host/server_config.h"
+#include "status/query_server.h"
+#include "update/upd_check.h"
+#include "update/upd_install.h"
+#include "update/updater_settings.h"
 
 namespace kovalt {
 
@@ -52,6 +57,17 @@ const CommandSpec kCommands[] = {
        auto t = a.text("t");
        if (!a) return a.error();
        return copy_text(app, *t);
+     }},
+    {"query_server", RunMode::task,
+     [](CommandArgs&, AppHandle&) -> CommandResult { return nlohmann::json(query_server()); }},
+    {"upd_check", RunMode::task,
+     [](CommandArgs&, AppHandle&) {
+       return platform::TaskRuntime::global().run_blocking(
+           [] { return upd_check(context_updater_settings(), load_server_config()); });
+     }},
+    {"upd_install", RunMode::task,
+     [](CommandArgs&, AppHandle& app) {
+       return platform::TaskRuntime::global().run_blocking([&app] { return upd_install(app); });
      }},
 };
 
