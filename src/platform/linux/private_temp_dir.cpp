@@ -1,0 +1,20 @@
+#include "platform/private_temp_dir.h"
+
+#include "platform/os_error.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace kovalt::platform {
+
+std::variant<std::filesystem::path, std::string> make_private_temp_dir(const std::string& prefix) {
+  std::error_code error;
+  const auto base = std::filesystem::temp_directory_path(error);
+  if (error) return error.message();
+  std::string pattern = (base / (prefix + "XXXXXX")).string();
+  // mkdtemp makes the folder with mode 0700 under a name nobody could have prepared.
+  if (!mkdtemp(pattern.data())) return os_error_text(errno);
+  return std::filesystem::path(pattern);
+}
+
+}  // namespace kovalt::platform

@@ -1,0 +1,62 @@
+#include "update/installer_kind.h"
+
+namespace kovalt {
+
+namespace {
+
+constexpr std::string_view kMsiMagic("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+// An ar archive whose first member is debian-binary.
+constexpr std::string_view kDebMagic = "!<arch>\ndebian-binary   ";
+
+std::string joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const auto& part : parts)
+    if (!part.empty()) text += (text.empty() ? "" : " ") + part;
+  return text;
+}
+
+}  // namespace
+
+std::optional<InstallerKind> installer_kind(std::string_view bytes, std::string_view os) {
+  if (os == "windows") {
+    if (bytes.starts_with("MZ")) return InstallerKind::nsis;
+    if (bytes.starts_with(kMsiMagic)) return InstallerKind::msi;
+  }
+  if (os == "linux" && bytes.starts_with(kDebMagic)) return InstallerKind::deb;
+  return std::nullopt;
+}
+
+std::string installer_extension(InstallerKind kind) {
+  switch (kind) {
+    case InstallerKind::nsis: return ".exe";
+    case InstallerKind::msi: return ".msi";
+    case InstallerKind::deb: return ".deb";
+  }
+  return {};
+}
+
+platform::InstallerCommand installer_command(InstallerKind kind, const std::filesystem::path& file,
+                                             const InstallerOptions& options) {
+  const std::string& mode = options.install_mode;
+  std::vector<std::string> parts;
+  switch (kind) {
+    case InstallerKind::nsis:
+      parts = {mode == "quiet" ? "/S" : mode == "passive" ? "/P" : "", "/UPDATE"};
+      parts.insert(parts.end(), options.extra_args.begin(), options.extra_args.end());
+      return {file, joined(parts)};
+    case InstallerKind::msi: {
+      // The package path may hold spaces (a user's temporary folder), so it alone is quoted.
+      parts = {"/i", "\"" + file.string() + "\"", mode == "quiet" ? "/quiet" : mode == "passive" ? "/passive" : "/qb+",
+               "/promptrestart"};
+      parts.insert(parts.end(), options.extra_args.begin(), options.extra_args.end());
+      const std::filesystem::path msiexec =
+          options.system_root ? *options.system_root / "System32" / "msiexec.exe" : "msiexec.exe";
+      return {msiexec, joined(parts)};
+    }
+    case InstallerKind::deb:
+      return {file, ""};
+  }
+  return {file, ""};
+}
+
+}  // namespace kovalt

@@ -1,0 +1,56 @@
+#include "update/upd_check.h"
+
+#include "context/identity.h"
+#include "host/error_log.h"
+#include "platform/executable_path.h"
+#include "update/pending_update.h"
+#include "update/release_check.h"
+#include "update/signature_comment.h"
+#include "update/update_endpoints.h"
+
+#include <chrono>
+
+namespace kovalt {
+
+namespace {
+
+constexpr std::chrono::seconds kDownloadTimeout{900};
+constexpr const char* kLogContext = "update check";
+
+CommandResult failed(const std::string& error) {
+  log_error(kLogContext, error);
+  return nlohmann::json(nullptr);
+}
+
+// The NSIS switch that installs into the running launcher's folder (read only last and unquoted).
+std::vector<std::string> installer_args() {
+  const auto exe = platform::executable_path();
+  if (!exe || !exe->has_parent_path()) return {};
+  return {"/D=" + exe->parent_path().string()};
+}
+
+}  // namespace
+
+CommandResult upd_check(const UpdaterSettings& settings, const Config& config) {
+  const auto endpoints = update_endpoints(settings, config.update);
+  if (const auto* error = std::get_if<std::string>(&endpoints)) return failed(*error);
+  const auto outcome = check_release(std::get<std::vector<std::string>>(endpoints), *parse_semver(identity::version));
+  if (outcome.error) return failed(*outcome.error);
+  if (!outcome.release) return nlohmann::json(nullptr);
+
+  const std::string version = outcome.release->version.text();
+  const std::string comment = signature_trusted_comment(outcome.release->entry.signature);
+  if (!names_version(comment, version)) return failed("signature is not for " + version + ": " + comment);
+  put_pending_update(UpdateOffer{
+      .version = version,
+      .download_url = outcome.release->entry.url,
+      .signature = outcome.release->entry.signature,
+      .download_timeout = kDownloadTimeout,
+      .pubkey = settings.pubkey,
+      .install_mode = settings.install_mode,
+      .installer_args = installer_args(),
+  });
+  return nlohmann::json(version);
+}
+
+}  // namespace kovalt

@@ -1,0 +1,98 @@
+#include "update/upd_install.h"
+
+#include "host/error_log.h"
+#include "platform/build_target.h"
+#include "platform/file_stream.h"
+#include "platform/installer_start.h"
+#include "platform/private_temp_dir.h"
+#include "update/download_progress.h"
+#include "update/installer_kind.h"
+#include "update/installer_signature.h"
+#include "update/pending_update.h"
+#include "update/update_http.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace kovalt {
+
+namespace {
+
+ErrorText failed(const char* context, const std::string& error, const char* reply) {
+  log_error(context, error);
+  return ErrorText{reply};
+}
+
+struct DownloadError {
+  std::string text;
+};
+
+// The installer's bytes, reporting progress as they arrive.
+std::variant<std::string, DownloadError> download_installer(platform::AppHandle& app, const UpdateOffer& offer) {
+  DownloadProgress progress(DownloadProgress::Clock::now());
+  auto reply = update_get({
+      .url = offer.download_url,
+      .accept = "application/octet-stream",
+      .timeout = offer.download_timeout,
+      .on_chunk =
+          [&](std::string_view chunk, std::optional<std::uint64_t> total) {
+            if (auto fraction = progress.on_chunk(chunk.size(), total, DownloadProgress::Clock::now()))
+              emit_update_progress(app, *fraction);
+          },
+  });
+  if (auto* error = std::get_if<std::string>(&reply)) return DownloadError{std::move(*error)};
+  auto& response = std::get<UpdateResponse>(reply);
+  if (!is_success(response.status)) return DownloadError{"Download request failed with status: " + response.status_line};
+  return std::move(response.body);
+}
+
+// Writes the verified installer under a private folder, with a name of the launcher's own, and starts it.
+std::optional<std::string> install(platform::AppHandle& app, const std::string& bytes, const UpdateOffer& offer) {
+  const auto kind = installer_kind(bytes, platform::build_target().os);
+  if (!kind) return "invalid updater binary format";
+  auto folder = platform::make_private_temp_dir("kovalt-update-");
+  if (auto* error = std::get_if<std::string>(&folder)) return *error;
+  const auto file = std::get<std::filesystem::path>(folder) / ("kovalt-launcher-update" + installer_extension(*kind));
+  platform::FileStream out;
+  auto error = out.open(file, platform::FileStream::Mode::create_truncate);
+  if (!error) error = out.write({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
+  out.close();
+  if (error) return error;
+  const char* system_root = std::getenv("SYSTEMROOT");
+  return platform::start_installer(
+      app, installer_command(*kind, file,
+                             {.install_mode = offer.install_mode,
+                              .extra_args = offer.installer_args,
+                              .system_root = system_root ? std::optional<std::filesystem::path>(system_root)
+                                                         : std::nullopt}));
+}
+
+[[noreturn]] void end_launcher(platform::AppHandle& app) {
+  if (!app.request_exit(0)) {
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+  // The event loop ends the process; this task must not reply meanwhile.
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+}  // namespace
+
+void emit_update_progress(platform::AppHandle& app, double fraction) { app.emit("upd", fraction); }
+
+CommandResult upd_install(platform::AppHandle& app) {
+  auto offer = take_pending_update();
+  if (!offer) return ErrorText{"Обновления нет"};
+  const auto download = download_installer(app, *offer);
+  if (const auto* error = std::get_if<DownloadError>(&download))
+    return failed("update download", error->text, "Не вышло скачать новую версию лаунчера");
+  emit_update_progress(app, 1.0);
+  const auto& bytes = std::get<std::string>(download);
+  auto error = verify_installer(bytes, *offer);
+  if (!error) error = install(app, bytes, *offer);
+  if (error) return failed("update install", *error, "Не вышло обновить лаунчер");
+  end_launcher(app);
+}
+
+}  // namespace kovalt
