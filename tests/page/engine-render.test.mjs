@@ -172,41 +172,40 @@ test('bloom of a uniform field above the threshold adds what the down and up cha
     { fog: [1, 1, 1, 0.1], bloom: 0.3, ex: 0.5 },
     { fog: [2, 1, 0.5, 0.1], bloom: 0.15, ex: 0.4 },
     { fog: [0.5, 0.5, 0.5, 0.1], bloom: 1, ex: 1 },
+    // Dim exposure keeps the sum off the flat top of the tone curve, where a change of weight shows most.
+    { fog: [1.5, 1.2, 0.9, 0.1], bloom: 2, ex: 0.02 },
   ];
   for (const c of cases) {
     const l = Math.max(...c.fog.slice(0, 3));
     const kept = Math.max(0, l - 0.55) / l;
     const want = c.fog.slice(0, 3).map((v) => graded(v + c.bloom * Math.min(v * kept, 12) * chain, c.ex));
-    assertMean(await fogStats(c), want, JSON.stringify(c));
+    assertMean(await fogStats(c), want, JSON.stringify(c), STEP);
   }
 });
 
 test('the monitor at switch-on 0 shows only the tube glow and spreads nothing through the bloom', async () => {
   const r = await page.evaluate(async () => {
-    const e = fx.engine(128, 96);
+    const e = fx.engine(257, 193);
     await e.load();
-    const frame = (on) => fx.emptyFrame(e, {
-      items: fx.sceneFrame(e, { on }).items.filter((it) => it.shader),
-      fog: [1.2, 1.1, 1.0, 0.01], bloom: 0.5, ex: 0.6,
-    });
-    const shots = [0, 1e-4, 1].map((on) => { e.draw(frame(on)); return fx.read(e); });
-    const diff = (a, b) => a.reduce((m, v, i) => Math.max(m, Math.abs(v - b[i])), 0);
-    return { offVsBarelyOn: diff(shots[0], shots[1]), offVsOn: diff(shots[0], shots[2]) };
+    // Close up: the screen quad (0.8 x 0.6 at z 0.49) overfills the view, so even a one-line picture shows.
+    const cam = KLE.viewProj([0, 1.2, -0.4], [0, 0, 1], [0, 1, 0], 0.3, 257 / 193, 0.1, 10);
+    const shot = (on) => {
+      e.draw(fx.emptyFrame(e, {
+        cam, items: fx.sceneFrame(e, { on }).items.filter((it) => it.shader), fog: [1.2, 1.1, 1.0, 0], bloom: 0.5,
+      }));
+      return fx.stats(fx.read(e));
+    };
+    return { off: shot(0), on: shot(1) };
   });
-  assert.ok(r.offVsBarelyOn <= 1, `switch-on 0 differs from 0.0001 by ${r.offVsBarelyOn}`);
-  assert.ok(r.offVsOn > 20, 'the switched-on tube shows a picture');
+  assertMean(r.off, [0.018, 0.014, 0.008].map((v) => graded(v, 1)), 'switch-on 0');
+  assert.ok(r.on.mean[0] > r.off.mean[0] + 60, 'the switched-on tube shows a picture');
 });
 
-test('the casting box shadows the floor from the key light only', async () => {
+test('shadows: the casting box darkens the floor behind it, alpha-tested parts cast none', async () => {
   const r = await page.evaluate(async () => {
     const e = fx.engine(320, 180);
     await e.load();
-    // A floor point behind the box as seen from the key light, and one in the open.
-    const behind = (a, b, t) => a.map((v, i) => v + (b[i] - v) * t);
-    const box = [-0.2, 0.6, 0.1];
-    const t = fx.KEY.p[1] / (fx.KEY.p[1] - box[1]);
-    const shaded = behind(fx.KEY.p, box, t), open = [1.2, 0, -1.2];
-    const mean = (frame, p) => {
+    const probe = (frame, p) => {
       e.draw(frame);
       const c = frame.cam.m, w = p[0] * c[3] + p[1] * c[7] + p[2] * c[11] + c[15];
       const x = Math.round(((p[0] * c[0] + p[1] * c[4] + p[2] * c[8] + c[12]) / w * 0.5 + 0.5) * 320);
@@ -215,32 +214,49 @@ test('the casting box shadows the floor from the key light only', async () => {
       e.gl.readPixels(x - 2, y - 2, 5, 5, e.gl.RGBA, e.gl.UNSIGNED_BYTE, px);
       return px.reduce((s, v, i) => (i % 4 === 3 ? s : s + v), 0) / 75;
     };
-    const key = { ...fx.KEY, b: 40 };
-    const plain = { items: [{ node: 'console', cast: true }], lights: { con: [key], tun: [] }, glows: [], vol: [],
-      flare: undefined, bloom: 0, amb: { con: [[0, 0, 0], [0.02, 0.02, 0.02]], tun: [[0, 0, 0], [0, 0, 0]] } };
-    const lit = fx.sceneFrame(e, { ...plain, items: [{ node: 'console' }] });
-    const cast = fx.sceneFrame(e, plain);
-    const keyless = fx.sceneFrame(e, { ...plain, lights: { con: [{ ...key, shadow: false }], tun: [] } });
+    // The floor point in line with the light and a point above the floor.
+    const floorBehind = (light, through) => {
+      const t = light[1] / (light[1] - through[1]);
+      return light.map((v, i) => v + (through[i] - v) * t);
+    };
+    const rightKey = { ...fx.KEY, b: 40 };
+    // From the left the key light shines through the alpha-cut fence onto the floor before the box.
+    const leftKey = { p: [-3.5, 2.6, 0.4], r: 12, c: [1, 1, 1], b: 40, d: [2.5, -2.6, 0], a: 1.2, shadow: true };
+    const frame = (key, cast, shadow = true, at = fx.SHADOW_AT) => fx.sceneFrame(e, {
+      items: [{ node: 'console', cast }], lights: { con: [{ ...key, shadow }], tun: [] }, shadowAt: at,
+      glows: [], vol: [], flare: undefined, bloom: 0, amb: { con: [[0, 0, 0], [0.02, 0.02, 0.02]], tun: [[0, 0, 0], [0, 0, 0]] },
+    });
+    const boxShade = floorBehind(rightKey.p, [-0.2, 0.6, 0.1]);
+    const fenceShade = floorBehind(leftKey.p, [-1.6, 0.6, 0.4]);
+    const open = [1.2, 0, -1.2];
     return {
-      shaded: [mean(lit, shaded), mean(cast, shaded), mean(keyless, shaded)],
-      open: [mean(lit, open), mean(cast, open)],
+      box: [probe(frame(rightKey, false), boxShade), probe(frame(rightKey, true), boxShade),
+        probe(frame(rightKey, true, false), boxShade)],
+      open: [probe(frame(rightKey, false), open), probe(frame(rightKey, true), open)],
+      fence: [probe(frame(leftKey, false, true, [-1, 0, 0.4]), fenceShade), probe(frame(leftKey, true, true, [-1, 0, 0.4]), fenceShade)],
     };
   });
-  assert.ok(r.shaded[0] > 35, `the key light reaches the floor: ${r.shaded[0]}`);
-  assert.ok(r.shaded[1] < 0.6 * r.shaded[0], `shadowed ${r.shaded[1]} vs lit ${r.shaded[0]}`);
-  assert.ok(Math.abs(r.shaded[2] - r.shaded[0]) <= 1, `no key light, no shadow: ${r.shaded[2]} vs ${r.shaded[0]}`);
-  assert.ok(Math.abs(r.open[1] - r.open[0]) <= 1, `open floor: ${r.open[1]} vs ${r.open[0]}`);
+  const [lit, shaded, keyless] = r.box;
+  assert.ok(lit > 35, `the key light reaches the floor: ${lit}`);
+  assert.ok(shaded < 0.6 * lit, `shadowed ${shaded} vs lit ${lit}`);
+  assert.ok(Math.abs(keyless - lit) <= 1, `no key light, no shadow: ${keyless} vs ${lit}`);
+  assert.ok(Math.abs(r.open[1] - r.open[0]) <= 1, `open floor: ${r.open}`);
+  assert.ok(r.fence[0] > 35, `the left key light reaches the floor: ${r.fence[0]}`);
+  assert.ok(Math.abs(r.fence[1] - r.fence[0]) <= 1, `the fence casts nothing: ${r.fence}`);
 });
 
 test('mesh items: glow ignores lights and alpha, alpha 0 hides a part, sets switch per item', async () => {
   const r = await page.evaluate(() => {
     const e = fx.engine(96, 64);
-    const white = document.createElement('canvas');
-    white.width = white.height = 4;
-    const g = white.getContext('2d');
-    g.fillStyle = '#fff';
-    g.fillRect(0, 0, 4, 4);
-    const t = e.upload(white, { nomip: true, clamp: true });
+    const solid = (style) => {
+      const c = document.createElement('canvas');
+      c.width = c.height = 4;
+      const g = c.getContext('2d');
+      g.fillStyle = style;
+      g.fillRect(0, 0, 4, 4);
+      return e.upload(c, { nomip: true, clamp: true });
+    };
+    const t = solid('#fff');
     const cam = KLE.viewProj([0, 0, -2], [0, 0, 1], [0, 1, 0], 0.5, 1.5, 0.1, 20);
     // Three quads side by side facing the camera, filling the view's middle band.
     const quads = [-0.9, 0, 0.9].map((x) => e.quad([x, 0, 0], [1, 0, 0], [0, 1, 0], [0, 0, -1], 0.6, 0.6));
@@ -256,6 +272,9 @@ test('mesh items: glow ignores lights and alpha, alpha 0 hides a part, sets swit
     return {
       glow: render([{ mesh: quads[1], tex: t, mode: 'glow', emis: [0.5, 0.5, 0.5], alpha: 0 }])[1],
       hidden: render([{ mesh: quads[1], tex: t, mode: 'blend', alpha: 0 }])[1],
+      // Alpha-tested: 0.3 is cut, 0.6 stays.
+      cut: render([{ mesh: quads[1], tex: solid('rgba(255,255,255,0.3)'), mode: 'at' }])[1],
+      kept: render([{ mesh: quads[1], tex: solid('rgba(255,255,255,0.6)'), mode: 'at' }])[1],
       sets: render(quads.map((mesh, i) => ({ mesh, tex: t, set: i === 1 ? 'tun' : 'con' }))),
       err: e.gl.getError(),
     };
@@ -263,6 +282,8 @@ test('mesh items: glow ignores lights and alpha, alpha 0 hides a part, sets swit
   const grain = (GRAIN / 2) * 255 + 1;
   assert.ok(Math.abs(r.glow - graded(0.5, 1) * 255) <= grain, `glow ${r.glow}`);
   assert.ok(Math.abs(r.hidden - graded(0.1, 1) * 255) <= grain, `alpha 0 shows the fog: ${r.hidden}`);
+  assert.ok(Math.abs(r.cut - graded(0.1, 1) * 255) <= grain, `a cut texel shows the fog: ${r.cut}`);
+  assert.ok(r.kept > r.cut + 40, `a kept texel is drawn: ${r.kept}`);
   const [left, mid, right] = r.sets;
   assert.ok(mid < left - 40 && mid < right - 40, `tunnel set unlit: ${r.sets}`);
   assert.equal(r.err, 0);
