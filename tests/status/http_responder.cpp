@@ -32,7 +32,8 @@ void HttpResponder::accept_next() {
       if (!response_) return;  // hold the connection open without a word
       auto text = std::make_shared<std::string>(
           "HTTP/1.1 " + std::to_string(response_->status) + " Scripted\r\nContent-Type: " + response_->content_type +
-          "\r\nContent-Length: " + std::to_string(response_->body.size()) + "\r\nConnection: close\r\n\r\n" +
+          "\r\nContent-Length: " + std::to_string(response_->body.size()) + "\r\nConnection: close\r\n" +
+          response_->extra_headers + "\r\n" +
           response_->body);
       asio::async_write(connection, asio::buffer(*text), [text, &connection](std::error_code, std::size_t) {
         std::error_code ignored;

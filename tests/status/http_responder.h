@@ -18,6 +18,7 @@ struct HttpResponse {
   int status = 200;
   std::string content_type = "application/json";
   std::string body;
+  std::string extra_headers = {};  // whole lines, each ending "\r\n"
 };
 
 class HttpResponder {

@@ -2,6 +2,7 @@
 
 #include "status/http_responder.h"
 #include "status/status_records.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,19 @@ TEST(HttpStatusProbe, AFailedRequestGivesNoRecord) {
     closed_url = gone.url();
   }
   EXPECT_EQ(http_status_probe(closed_url), std::nullopt);
+}
+
+TEST(HttpStatusProbe, FollowsRedirectsToTheDocument) {
+  HttpResponder document(HttpResponse{200, "application/json", R"({"ok":true,"players":4})"});
+  HttpResponder moved(HttpResponse{301, "text/html", "<a>moved</a>", "Location: " + document.url() + "\r\n"});
+  EXPECT_EQ(http_status_probe(moved.url()), online_record(4, 0, ""));
+  EXPECT_EQ(document.requests(), 1);
+}
+
+TEST(HttpStatusProbe, OnlyHttpUrlsAreFetched) {
+  test::TempDir dir;
+  test::write_file(dir / "status", R"({"ok":true})");
+  EXPECT_EQ(http_status_probe("file://" + (dir / "status").string()), std::nullopt);
 }
 
 TEST(HttpStatusProbe, AServerThatNeverAnswersIsGivenUpAfterFiveSeconds) {
