@@ -68,7 +68,7 @@ UdpResult query_a2s_info(const std::string& host, std::uint16_t port) {
   platform::UdpSocket socket;
   std::string error;
   if (!platform::UdpSocket::open_ipv4(socket, error)) return error;
-  socket.set_receive_timeout(kReceiveTimeout);  // without it the query would only wait longer
+  socket.set_receive_timeout(kReceiveTimeout);  // a refusal is ignored: the query then only waits longer
   std::vector<platform::SocketAddress> addresses;
   if (!platform::resolve_host(host, port, addresses, error)) return error;
   if (!connect_first(socket, addresses, error)) return error;

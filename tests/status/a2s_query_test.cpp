@@ -183,6 +183,11 @@ TEST(A2sQuery, APortWithoutServerGivesTheSystemsText) {
     EXPECT_EQ(error_of(query_a2s_info("127.0.0.1", port)), platform::os_error_text(ECONNREFUSED)) << port;
 }
 
+TEST(A2sQuery, AHostThatDoesNotResolveGivesTheResolversText) {
+  // The empty name (the all-empty configuration's) fails inside the resolver, without a lookup.
+  EXPECT_EQ(error_of(query_a2s_info("", 27016)), "Name or service not known (os error -2)");
+}
+
 TEST(A2sQuery, AnIpv6OnlyHostCannotBeReachedFromTheIpv4Socket) {
   A2sResponder server({InfoReply{}.bytes()});
   EXPECT_EQ(error_of(query_a2s_info("::1", server.port())), platform::os_error_text(EAFNOSUPPORT));
