@@ -1,0 +1,58 @@
+// What the update tests share: release keys and signatures made by the real minisign tool, and an
+// environment whose error log, temporary folder and desktop file handlers belong to the test.
+#pragma once
+
+#include "context/app_context.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kovalt::test {
+
+std::string base64(std::string_view bytes);
+
+// A minisign key pair without a password.
+class MinisignKey {
+ public:
+  MinisignKey();
+  // Base64 of the public key file, as the updater settings carry it.
+  std::string pubkey_base64() const;
+  // The signature file of `data` with this trusted comment (prehashed, or the legacy plain kind).
+  std::string signature_file(const std::string& data, const std::string& trusted_comment, bool legacy = false) const;
+  std::string signature_base64(const std::string& data, const std::string& trusted_comment) const {
+    return base64(signature_file(data, trusted_comment));
+  }
+
+ private:
+  TempDir dir_;
+};
+
+// A test whose error log, temporary folder and desktop configuration live in its own folder, with the
+// pending-update slot empty at start and end.
+class UpdateEnvTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The error log's lines without their time stamps ("<context>: <text>").
+  std::vector<std::string> log_lines() const;
+  // The folders the updater made under the temporary folder.
+  std::vector<std::filesystem::path> update_folders() const;
+
+  UpdaterSettings settings(std::vector<std::string> endpoints, const std::string& pubkey = "") const {
+    return {.insecure_transport_allowed = true, .endpoints = std::move(endpoints), .pubkey = pubkey,
+            .install_mode = "quiet"};
+  }
+
+  TempDir home_;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
+};
+
+}  // namespace kovalt::test
