@@ -1,0 +1,233 @@
+// Input, picking, the launch timeline and sound start in headless Chromium: clicks land where the camera
+// projects the monitor and notebook pixels, keys drive views and name typing, the launch fades and closes.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser } from './support/browser.mjs';
+import { startSite, openPage, callsOf } from './fixtures/app/harness.mjs';
+
+let browser, site;
+before(async () => {
+  browser = await launchBrowser();
+  site = await startSite();
+});
+after(async () => {
+  await site?.close();
+  await browser?.close();
+});
+
+const until = (page, fn, arg) => page.waitForFunction(fn, arg, { timeout: 15000 });
+const opt = (page) => page.evaluate(() => ({ ...window.KLA.st.opt }));
+
+// Clicks the screen point where the last frame's camera shows world point `at` ('mon' or 'page' pixels).
+async function clickAt(page, kind, x, y) {
+  const [sx, sy] = await page.evaluate(([k, px, py]) => window.KLA.project(k === 'mon' ? window.KLA.monAt(px, py) : window.KLA.pageAt(px, py)), [kind, x, y]);
+  const box = await page.locator('#gl').boundingBox();
+  await page.mouse.click(box.x + sx * box.width, box.y + sy * box.height);
+}
+
+// Frames advance only by KLA.step: the camera stands still while the test clicks.
+const frames = (page, n, dt = 1 / 30) => page.evaluate(([k, d]) => window.KLA.step(k, d), [n, dt]);
+
+test('monitor clicks hit the zone under the projected pixel; the folder choice and name typing follow', async () => {
+  const { page, errors, close } = await openPage(browser, site, {
+    query: 't=0&scale=0.4&view=mon&page=set',
+    replies: { pick_dir: [{ ok: '/bad/dir' }, { ok: '/picked/dayz' }], game_ok: [{ ok: true }, { ok: false }, { ok: true }] },
+  });
+  try {
+    await until(page, () => !window.KLA.st.busy && window.__host.calls.some(([c]) => c === 'sync'));
+    await frames(page, 2);
+    assert.equal(await page.evaluate(() => window.KLA.st.page), 'set');
+
+    await clickAt(page, 'mon', 1015 + 97, 422 + 41);
+    assert.equal((await opt(page)).check, false, 'chk:false');
+    await clickAt(page, 'mon', 810 + 97, 642 + 41);
+    assert.equal((await opt(page)).gfx, 'high', 'gfx:high stays high');
+    await clickAt(page, 'mon', 1015 + 97, 642 + 41);
+    assert.equal((await opt(page)).gfx, 'low', 'gfx:low');
+    await clickAt(page, 'mon', 640 + 570 * 0.25, 756 + 37);
+    const o = await opt(page);
+    assert.ok(Math.abs(o.vol - 0.25) < 0.01, 'the volume bar sets the volume where it is pressed');
+    assert.equal(o.mute, false);
+    await clickAt(page, 'mon', 700, 500);
+    assert.equal(await page.evaluate(() => window.KLA.view), 'mon', 'a press on the screen outside every zone does nothing');
+
+    // The folder: a folder without the game is refused with a toast, a good one is saved and checked.
+    await clickAt(page, 'mon', 810 + 200, 202 + 41);
+    await until(page, () => document.getElementById('toast').textContent === 'В этой папке нет DayZ_x64.exe');
+    assert.equal((await opt(page)).dir, '/games/dayz');
+    await clickAt(page, 'mon', 810 + 200, 202 + 41);
+    await until(page, () => window.KLA.st.opt.dir === '/picked/dayz');
+    await until(page, () => window.__host.calls.filter(([c]) => c === 'sync').length === 2);
+    assert.deepEqual((await callsOf(page, 'sync')).at(-1), { dir: '/picked/dayz', quick: true });
+    assert.deepEqual((await callsOf(page, 'game_ok')).slice(1), [{ dir: '/bad/dir' }, { dir: '/picked/dayz' }]);
+
+    // The name: typing stops at 16 characters; Backspace; Enter ends; keys while typing do nothing else.
+    await clickAt(page, 'mon', 640 + 285, 312 + 41);
+    assert.equal(await page.evaluate(() => window.KLA.st.edit), true);
+    await page.keyboard.press('Backspace');
+    // Letters off the US layout come as key events of their own, as a Russian layout sends them.
+    for (const key of 'Лёша') await page.evaluate((k) => window.dispatchEvent(new KeyboardEvent('keydown', { key: k })), key);
+    await page.keyboard.type(' 2026 abcdefghijk');
+    await page.keyboard.press('Shift');
+    assert.equal((await opt(page)).name, 'IvaЛёша 2026 abc');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.evaluate(() => [window.KLA.st.edit, window.KLA.view].join()), 'false,mon', 'Escape only ends typing');
+    const saved = await page.evaluate(() => JSON.parse(localStorage.getItem('kovalt_opt')).name);
+    assert.equal(saved, 'IvaЛёша 2026 abc');
+
+    await page.keyboard.press('Escape');
+    assert.equal(await page.evaluate(() => [window.KLA.view, window.KLA.st.page, document.body.dataset.view].join()), 'main,idle,main');
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+test('notebook clicks turn pages; the wheel walks the list; Enter on the console starts the game', async () => {
+  const { page, close } = await openPage(browser, site, { query: 't=0&scale=0.4&view=news', replies: { sync: { hold: true } } });
+  try {
+    await until(page, () => window.__host.held.sync?.length === 1);
+    await page.evaluate(() => window.__host.settle('sync', { ok: { ok: true, missing: [], text: 'ok', mods: [] } }));
+    await until(page, () => !window.KLA.st.busy);
+    await frames(page, 2);
+    await clickAt(page, 'page', 512, 870);
+    assert.equal(await page.evaluate(() => window.KLA.page), 1, 'news:1 zone of the list');
+    await frames(page, 25);
+    const box = await page.locator('#gl').boundingBox();
+    await page.mouse.move(box.x + 5, box.y + box.height - 5);
+    await page.mouse.wheel(0, 100);
+    assert.equal(await page.evaluate(() => window.KLA.page), 2);
+    await page.mouse.wheel(0, 100);
+    assert.equal(await page.evaluate(() => window.KLA.page), 2, 'ignored while the sheet falls');
+    await frames(page, 25);
+    await page.mouse.wheel(0, 100);
+    assert.equal(await page.evaluate(() => window.KLA.page), 2, 'past the last item nothing happens');
+    await page.mouse.wheel(0, -100);
+    assert.equal(await page.evaluate(() => window.KLA.page), 1);
+
+    await page.keyboard.press('Escape');
+    await frames(page, 25);
+    assert.deepEqual(await page.evaluate(() => [window.KLA.view, window.KLA.page]), ['main', 'list'], 'leaving turns back to the list');
+    await page.keyboard.press('Enter');
+    await until(page, () => window.__host.held.sync?.length === 1);
+    assert.deepEqual((await callsOf(page, 'sync')).at(-1), { dir: '/games/dayz', quick: true }, 'play with the check option');
+  } finally {
+    await close();
+  }
+});
+
+// Centre pixel of the canvas (its drawing buffer is kept between frames with the keep option).
+const centre = (page) => page.evaluate(() => {
+  const gl = document.getElementById('gl');
+  const c = document.createElement('canvas');
+  c.width = gl.width;
+  c.height = gl.height;
+  const g = c.getContext('2d');
+  g.drawImage(gl, 0, 0);
+  return [...g.getImageData(gl.width >> 1, gl.height >> 1, 1, 1).data.slice(0, 3)];
+});
+const near = (a, b, tol) => a.every((v, i) => Math.abs(v - b[i]) <= tol);
+
+test('the launch: white, then black, the caption, win_close exactly once, and back to the console', async () => {
+  const { page, errors, close } = await openPage(browser, site, {
+    query: 't=0&scale=0.25&keep&boot=0',
+    replies: { load_settings: { ok: { opt: { dir: '/games/dayz', name: 'Ivan', check: false, close: true } } } },
+  });
+  try {
+    await until(page, () => window.__host.calls.some(([c]) => c === 'sync'));
+    await until(page, () => !window.KLA.st.busy);
+    await page.evaluate(() => window.KLA.act(2));
+    await until(page, () => window.KLA.launch);
+    assert.equal(await page.evaluate(() => document.body.dataset.view), 'play');
+    const closes = () => page.evaluate(() => window.__host.calls.filter(([c]) => c === 'win_close').length);
+
+    await frames(page, 108);
+    assert.ok(near(await centre(page), [237, 245, 255], 3), 'fully white at 3.6 s');
+    assert.equal(await page.evaluate(() => document.getElementById('start').classList.contains('on')), false);
+    await frames(page, 27);
+    assert.deepEqual(await centre(page), [0, 0, 0], 'black from 4.4 s');
+    assert.equal(await page.evaluate(() => document.getElementById('start').classList.contains('on')), true, 'caption');
+    await page.evaluate(() => window.KLA.go('mon'));
+    assert.equal(await page.evaluate(() => window.KLA.view), 'main', 'no view change during the launch');
+    await frames(page, 50);
+    assert.equal(await closes(), 0, 'not before 6.2 s');
+    await frames(page, 5);
+    assert.equal(await closes(), 1);
+    await frames(page, 45);
+    assert.equal(await closes(), 1, 'exactly once');
+    assert.ok(await page.evaluate(() => window.KLA.launch));
+    await frames(page, 6);
+    assert.equal(await page.evaluate(() => window.KLA.launch), null, 'over after 8 s');
+    assert.equal(await page.evaluate(() => document.body.dataset.view), 'main');
+    assert.equal(await page.evaluate(() => document.getElementById('start').classList.contains('on')), false);
+    await frames(page, 1);
+    assert.deepEqual(await centre(page), [0, 0, 0], 'the scene starts up again from black');
+    assert.equal(await closes(), 1);
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+test('with the close option off the launch never closes the launcher', async () => {
+  const { page, close } = await openPage(browser, site, {
+    query: 't=0&scale=0.1',
+    replies: { load_settings: { ok: { opt: { dir: '/games/dayz', check: false, close: false } } } },
+  });
+  try {
+    await until(page, () => !window.KLA.st.busy && window.__host.calls.some(([c]) => c === 'sync'));
+    await page.evaluate(() => window.KLA.act(2));
+    await until(page, () => window.KLA.launch);
+    await frames(page, 250);
+    assert.equal(await page.evaluate(() => window.KLA.launch), null);
+    assert.deepEqual(await callsOf(page, 'win_close'), []);
+  } finally {
+    await close();
+  }
+});
+
+test('sound starts without a click; the right knob steps the volume and unmutes', async () => {
+  const { page, errors, close } = await openPage(browser, site, { replies: null, query: 'scale=0.1' });
+  try {
+    await until(page, () => window.KLA.sound);
+    await until(page, () => window.KLA.gain[0] > 0.69);
+    assert.deepEqual(await page.evaluate(() => window.KLA.gain), [0.7, 1, 1]);
+    // Steps of the knob: from 0.8, 0.95 is not above 0.95 and goes on to 1.0, then wraps to 0.1.
+    await page.evaluate(() => { window.KLA.st.opt.vol = 0.8; window.KLA.st.opt.mute = true; });
+    await page.evaluate(() => window.KLA.go('mon'));
+    await until(page, () => Math.abs(window.KLA.cam.par - 0.35) < 1e-3, null);
+    const seen = [];
+    for (let i = 0; i < 4; i++) {
+      const [sx, sy] = await page.evaluate(() => window.KLA.project([-0.4745, 0.9810, 0.1920]));
+      const box = await page.locator('#gl').boundingBox();
+      await page.mouse.click(box.x + sx * box.width, box.y + sy * box.height);
+      seen.push(await page.evaluate(() => [Math.round(window.KLA.st.opt.vol * 100), window.KLA.st.opt.mute,
+        document.getElementById('toast').textContent]));
+    }
+    assert.deepEqual(seen, [[95, false, 'Звук 95%'], [100, false, 'Звук 100%'], [10, false, 'Звук 10%'], [25, false, 'Звук 25%']]);
+    await until(page, () => window.KLA.gain[0] === 0.25);
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+test('a corrupt clip leaves the page silent and otherwise working', async () => {
+  const broken = await startSite({ brokenClip: 'ui_tick3' });
+  const { page, errors, close } = await openPage(browser, broken, { replies: null, query: 'scale=0.1' });
+  try {
+    const r0 = await page.evaluate(() => window.KLA.st.restart);
+    await until(page, (r) => window.KLA.st.restart < r - 0.5, r0);
+    await until(page, () => window.KLA.gain);
+    await page.waitForTimeout(500);
+    assert.equal(await page.evaluate(() => window.KLA.sound), false);
+    await page.click('#sndb');
+    assert.equal((await opt(page)).mute, true, 'the volume panel still works');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.evaluate(() => window.KLA.st.busy), true, 'play starts the demo check');
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+    await broken.close();
+  }
+});
