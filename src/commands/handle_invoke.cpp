@@ -9,6 +9,7 @@
 #include "host/window_commands.h"
 #include "host/server_config.h"
 #include "status/query_server.h"
+#include "sync/sync_command.h"
 #include "update/upd_check.h"
 #include "update/upd_install.h"
 #include "update/updater_settings.h"
@@ -57,6 +58,13 @@ const CommandSpec kCommands[] = {
        auto t = a.text("t");
        if (!a) return a.error();
        return copy_text(app, *t);
+     }},
+    {"sync", RunMode::task,
+     [](CommandArgs& a, AppHandle& app) -> CommandResult {
+       auto dir = a.text("dir");
+       auto quick = a.boolean("quick");
+       if (!a) return a.error();
+       return sync(app, *dir, *quick);
      }},
     {"query_server", RunMode::task,
      [](CommandArgs&, AppHandle&) -> CommandResult { return nlohmann::json(query_server()); }},

@@ -1,0 +1,20 @@
+// What the file system says about one path, links followed: kind, length and last-write time.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace kovalt::platform {
+
+struct FileMetadata {
+  bool is_file = false;  // a regular file
+  bool is_directory = false;
+  std::uint64_t size = 0;
+  std::int64_t modified_unix_secs = 0;  // whole seconds since 1970-01-01 UTC, rounded down (negative before)
+};
+
+// Nothing when the path does not exist or cannot be examined.
+std::optional<FileMetadata> file_metadata(const std::filesystem::path& path);
+
+}  // namespace kovalt::platform

@@ -1,0 +1,58 @@
+// What one build check works with once the manifest is settled, and the small helpers its phases share.
+#pragma once
+
+#include "host/command_result.h"
+#include "host/server_config.h"
+#include "sync/hash_cache.h"
+#include "sync/manifest.h"
+#include "sync/progress.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace kovalt {
+
+struct BuildCheck {
+  std::filesystem::path game_dir;
+  std::filesystem::path build_dir;  // <game>/!KovaltOrska: the only folder the check writes to
+  std::filesystem::path hash_cache_file;
+  std::vector<ModRef> mods;  // the effective mod list
+  std::vector<ManifestFile> files;
+  HashCache cache;
+  SyncProgress progress;
+};
+
+// The fetch counters of the mod whose files are being fetched.
+struct ModFetch {
+  std::size_t mod_index = 0;
+  std::uint64_t total = 0;  // manifest sizes of its files to fetch
+  std::uint64_t done = 0;   // bytes fetched so far, resume offsets and Workshop copies included
+};
+
+// Accounts fetched bytes to the mod and to the phase and updates the mod's fraction.
+void count_fetched(BuildCheck& check, ModFetch& fetch, std::uint64_t bytes);
+
+// Where a manifest file belongs on disk.
+std::filesystem::path target_path(const BuildCheck& check, const ManifestFile& file);
+// Where a file is assembled before it is verified and moved over its target: "<target>.part".
+std::filesystem::path partial_path(const std::filesystem::path& target);
+
+// The stop error when a stop was requested.
+std::optional<ErrorText> stop_check();
+
+// Fills "{}" of a message with the argument.
+std::string with_argument(std::string_view message, std::string_view argument);
+
+// The text of a file-system error as the page is shown it.
+std::string io_error_text(const std::error_code& error);
+
+// Records a placed, verified file in the hash cache with the time it has on disk now.
+void remember_placed_file(BuildCheck& check, const ManifestFile& file, const std::string& digest);
+
+}  // namespace kovalt

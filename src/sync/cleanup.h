@@ -1,0 +1,25 @@
+// The end of a completed build check: stray files of the build's own mods are deleted, the final event
+// is sent and the reply is built.
+#pragma once
+
+#include "sync/build_check.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace kovalt {
+
+// Appends every entry below the folder that is not a folder, depth first; links are listed, never
+// followed. An unreadable folder adds nothing.
+void list_files_recursive(const std::filesystem::path& folder, std::vector<std::filesystem::path>& list);
+
+// Deletes every file in the folders of the mods that own manifest files which the manifest does not list
+// (case ignored). Partial files are kept for a later resume; folders are never deleted.
+void remove_stray_files(const BuildCheck& check);
+
+// Cleans up, sends the final event and gives the reply of the completed check.
+nlohmann::json finish_check(BuildCheck& check, const std::vector<std::string>& missing);
+
+}  // namespace kovalt

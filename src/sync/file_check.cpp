@@ -1,0 +1,111 @@
+#include "sync/file_check.h"
+
+#include "host/file_tests.h"
+#include "host/mods.h"
+#include "host/unicode_text.h"
+#include "platform/file_metadata.h"
+#include "sync/file_hash.h"
+#include "sync/sync_messages.h"
+
+#include <variant>
+
+namespace kovalt {
+
+namespace {
+
+// Whether the file on disk is the manifest's; hashes it (and refreshes its cache entry) unless quick mode
+// may trust the cache. Nothing more to say when an error ended the hashing.
+std::variant<bool, ErrorText> file_is_good(BuildCheck& check, const ManifestFile& file, bool quick) {
+  auto& progress = check.progress;
+  const auto target = target_path(check, file);
+  const auto meta = platform::file_metadata(target);
+  if (!meta || meta->size != file.size) {
+    progress.done += file.size;
+    return false;
+  }
+  const std::string key = lower_case(file.path);
+  const std::uint64_t mtime = cache_mtime(meta->modified_unix_secs);
+  if (quick) {
+    const auto cached = check.cache.find(key);
+    if (cached != check.cache.end() && cached->second.size == meta->size && cached->second.mtime == mtime) {
+      progress.done += meta->size;
+      return cached->second.sha256 == file.sha256;
+    }
+  }
+  const auto digest = hash_file(target, {.before_chunk = stop_check,
+                                         .after_chunk =
+                                             [&](std::size_t count) {
+                                               progress.done += count;
+                                               emit_sync_progress(progress, false);
+                                             }});
+  if (const auto* error = std::get_if<ErrorText>(&digest)) return *error;
+  const auto& text = std::get<std::string>(digest);
+  check.cache[key] = {meta->size, mtime, text};
+  return text == file.sha256;
+}
+
+std::optional<ErrorText> check_mods(BuildCheck& check, bool quick, FileCheckOutcome& outcome) {
+  std::vector<std::vector<std::size_t>> files_of_mod(check.mods.size());
+  for (std::size_t i = 0; i < check.files.size(); ++i) files_of_mod[check.files[i].mod_index].push_back(i);
+
+  for (std::size_t m = 0; m < check.mods.size(); ++m) {
+    auto& status = check.progress.mods[m];
+    if (files_of_mod[m].empty()) {
+      const bool present = is_folder(mod_dir(check.game_dir, check.mods[m]) / kAddonsFolder);
+      status.s = present ? "ok" : "miss";
+      status.p = present ? 1 : 0;
+      if (!present) outcome.missing.push_back(check.mods[m].dir);
+      continue;
+    }
+    status.s = "check";
+    emit_sync_progress(check.progress, true);
+    bool needs_fetch = false;
+    for (const std::size_t index : files_of_mod[m]) {
+      const auto good = file_is_good(check, check.files[index], quick);
+      if (const auto* error = std::get_if<ErrorText>(&good)) return *error;
+      if (!std::get<bool>(good)) {
+        outcome.to_fetch.push_back(index);
+        needs_fetch = true;
+      }
+    }
+    status.s = needs_fetch ? "wait" : "ok";
+    status.p = needs_fetch ? 0 : 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+BuildCheck start_file_phase(platform::AppHandle& app, const std::filesystem::path& game_dir,
+                            const std::filesystem::path& data_dir, const std::vector<ModRef>& configured_mods,
+                            const nlohmann::json& manifest) {
+  auto mods = effective_mods(configured_mods, manifest);
+  auto files = manifest_files(manifest, mods);
+  std::vector<ModStatus> statuses;
+  for (const auto& mod : mods) statuses.push_back({mod.dir, "wait", 0});
+  const auto cache_file = data_dir / "hashes.json";
+  BuildCheck check{game_dir,
+                   game_dir / kOwnModsFolder,
+                   cache_file,
+                   std::move(mods),
+                   std::move(files),
+                   load_hash_cache(cache_file),
+                   SyncProgress(app, std::move(statuses), std::string(sync_messages::checking_files))};
+  for (const auto& file : check.files) check.progress.total += file.size;
+  return check;
+}
+
+std::optional<ErrorText> check_files(BuildCheck& check, bool quick, FileCheckOutcome& outcome) {
+  emit_sync_progress(check.progress, true);
+  auto error = check_mods(check, quick, outcome);
+  save_hash_cache(check.hash_cache_file, check.cache);
+  return error;
+}
+
+std::uint64_t sum_file_sizes(const BuildCheck& check, const std::vector<std::size_t>& indices) {
+  std::uint64_t sum = 0;
+  for (const std::size_t index : indices) sum += check.files[index].size;
+  return sum;
+}
+
+}  // namespace kovalt

@@ -1,0 +1,27 @@
+#include "sync/file_hash.h"
+
+#include "platform/file_stream.h"
+#include "sync/sha256.h"
+
+namespace kovalt {
+
+std::vector<unsigned char> alloc_chunk_buffer(std::size_t size) { return std::vector<unsigned char>(size, 0); }
+
+std::variant<std::string, ErrorText> hash_file(const std::filesystem::path& file, const HashHooks& hooks) {
+  platform::FileStream stream;
+  if (auto error = stream.open(file, platform::FileStream::Mode::read)) return ErrorText{*error};
+  auto buffer = alloc_chunk_buffer();
+  Sha256 hasher;
+  while (true) {
+    if (hooks.before_chunk)
+      if (auto error = hooks.before_chunk()) return *error;
+    const auto read = stream.read(buffer);
+    if (read.error) return ErrorText{*read.error};
+    if (read.count == 0) break;
+    hasher.update({buffer.data(), read.count});
+    if (hooks.after_chunk) hooks.after_chunk(read.count);
+  }
+  return hasher.hex_digest();
+}
+
+}  // namespace kovalt

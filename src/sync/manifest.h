@@ -1,0 +1,41 @@
+// The build manifest: which files make up the build, which mod owns each one, and where they are fetched.
+#pragma once
+
+#include "host/server_config.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace kovalt {
+
+struct ManifestFile {
+  std::string path;    // below the build folder, "/" between components, case as the manifest writes it
+  std::string asset;   // the file's name in the build storage
+  std::string sha256;  // lower-cased
+  std::uint64_t size = 0;
+  std::size_t mod_index = 0;  // the owning mod in the effective mod list
+
+  bool operator==(const ManifestFile&) const = default;
+};
+
+// One element of the manifest's `files`, or nothing when it is unusable or no mod of the build's own
+// owns it. Paths that could leave the build folder are refused here.
+std::optional<ManifestFile> read_manifest_file(const nlohmann::json& entry, const std::vector<ModRef>& mods);
+
+// The accepted files of a manifest document, in its order; none when it has no `files` array.
+std::vector<ManifestFile> manifest_files(const nlohmann::json& manifest, const std::vector<ModRef>& mods);
+
+// The address the files are fetched below: the manifest address up to its last "/" (textually, so a "/"
+// in a query part counts too); empty when it has none.
+std::string base_url(const std::string& manifest_address);
+
+// The lower-cased paths of the files.
+std::unordered_set<std::string> manifest_path_set(const std::vector<ManifestFile>& files);
+
+}  // namespace kovalt

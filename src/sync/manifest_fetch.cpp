@@ -1,0 +1,54 @@
+#include "sync/manifest_fetch.h"
+
+#include "host/error_log.h"
+#include "sync/sync_messages.h"
+
+#include <chrono>
+
+namespace kovalt {
+
+namespace {
+
+constexpr auto kManifestTimeLimit = std::chrono::seconds(20);
+constexpr std::string_view kLogContext = "manifest";
+
+// Keeps the body of an accepted answer; stops at once at an error status.
+class BodySink : public ResponseSink {
+ public:
+  bool on_status(long status) override { return status < 400 || status > 599; }
+  bool on_body(std::span<const unsigned char> bytes) override {
+    body.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return true;
+  }
+  std::string body;
+};
+
+ErrorText no_connection(std::string_view logged) {
+  log_error(kLogContext, logged);
+  return ErrorText{std::string(sync_messages::no_storage_connection)};
+}
+
+}  // namespace
+
+std::variant<nlohmann::json, ManifestRefused, ErrorText> fetch_manifest(HttpClient& client, const std::string& address,
+                                                                        std::uint32_t account) {
+  BodySink sink;
+  const GetOutcome outcome = client.get(address, {}, kManifestTimeLimit, sink);
+  if (outcome.status == 0) return no_connection(outcome.error.value_or("no answer"));
+  if (outcome.status == 401 || outcome.status == 403) {
+    log_error(kLogContext, std::to_string(outcome.status) + " for " + std::to_string(account));
+    return ManifestRefused{};
+  }
+  if (outcome.status >= 400 && outcome.status <= 599)
+    return no_connection("HTTP status " + status_text(outcome.status) + " for url (" + address + ")");
+  if (outcome.error) return no_connection(*outcome.error);
+  // Strict JSON: a byte-order mark is not skipped.
+  if (sink.body.starts_with("\xEF\xBB\xBF")) return no_connection("the manifest starts with a byte-order mark");
+  try {
+    return nlohmann::json::parse(sink.body);
+  } catch (const nlohmann::json::exception& error) {
+    return no_connection(error.what());
+  }
+}
+
+}  // namespace kovalt

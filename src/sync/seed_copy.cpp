@@ -1,0 +1,70 @@
+#include "sync/seed_copy.h"
+
+#include "host/mods.h"
+#include "platform/file_metadata.h"
+#include "platform/file_stream.h"
+#include "sync/file_hash.h"
+#include "sync/sha256.h"
+
+#include <algorithm>
+
+namespace kovalt {
+
+bool is_all_digits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::optional<std::filesystem::path> seed_dir(const std::filesystem::path& game_dir, const ModRef& mod) {
+  if (mod.seed.empty() || !is_all_digits(mod.seed)) return std::nullopt;
+  const auto content = workshop_content_dir(game_dir);
+  if (!content) return std::nullopt;
+  return *content / mod.seed;
+}
+
+std::variant<bool, ErrorText> take_from_seed(const std::filesystem::path& source, const std::filesystem::path& target,
+                                             const ManifestFile& file, BuildCheck& check, ModFetch& fetch) {
+  const auto meta = platform::file_metadata(source);
+  if (!meta || !meta->is_file || meta->size != file.size) return false;
+  const auto partial = partial_path(target);
+  std::error_code error;
+  std::filesystem::create_directories(target.parent_path(), error);
+  if (error) return ErrorText{io_error_text(error)};
+  platform::FileStream in;
+  if (in.open(source, platform::FileStream::Mode::read)) return false;
+  platform::FileStream out;
+  if (auto failure = out.open(partial, platform::FileStream::Mode::create_truncate)) return ErrorText{*failure};
+
+  auto buffer = alloc_chunk_buffer();
+  Sha256 hasher;
+  std::uint64_t copied = 0;
+  while (true) {
+    if (auto stop = stop_check()) {
+      out.close();
+      std::filesystem::remove(partial, error);
+      return *stop;
+    }
+    // A source that cannot be read on is treated as ended: the length check below then refuses it.
+    const auto read = in.read(buffer);
+    if (read.error || read.count == 0) break;
+    const std::span<const unsigned char> chunk(buffer.data(), read.count);
+    if (auto failure = out.write(chunk)) return ErrorText{*failure};
+    hasher.update(chunk);
+    copied += read.count;
+    count_fetched(check, fetch, read.count);
+    emit_sync_progress(check.progress, false);
+  }
+  out.close();
+  const std::string digest = hasher.hex_digest();
+  if (copied == file.size && digest == file.sha256) {
+    std::filesystem::rename(partial, target, error);
+    if (error) return ErrorText{io_error_text(error)};
+    remember_placed_file(check, file, digest);
+    return true;
+  }
+  std::filesystem::remove(partial, error);
+  fetch.done -= copied;
+  check.progress.done -= std::min(check.progress.done, copied);
+  return false;
+}
+
+}  // namespace kovalt

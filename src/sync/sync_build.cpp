@@ -1,0 +1,66 @@
+#include "sync/sync_build.h"
+
+#include "host/data_dir.h"
+#include "host/file_tests.h"
+#include "host/json_files.h"
+#include "host/server_config.h"
+#include "host/steam.h"
+#include "sync/cleanup.h"
+#include "sync/fetch_phase.h"
+#include "sync/file_check.h"
+#include "sync/manifest_fetch.h"
+#include "sync/steam_login.h"
+#include "sync/sync_messages.h"
+
+namespace kovalt {
+
+namespace {
+
+constexpr const char* kUserAgent = "User-Agent: KovaltOrskaLauncher";
+
+nlohmann::json refusal(std::uint32_t account) {
+  return {{"deny", std::to_string(account)}, {"ok", false}, {"text", sync_messages::not_a_player}};
+}
+
+}  // namespace
+
+CommandResult sync_build(platform::AppHandle& app, const std::string& dir, bool quick) {
+  const Config config = load_server_config();
+  const std::filesystem::path game_dir(dir);
+  if (!is_file(game_dir / kGameExe)) return ErrorText{std::string(sync_messages::no_game)};
+  const auto data = data_dir();
+  const auto manifest_file = data / "manifest.json";
+  nlohmann::json manifest = read_json_file(manifest_file);
+  const bool online = !config.manifest.empty();
+
+  std::vector<std::string> headers{kUserAgent};
+  std::uint32_t account = 0;
+  if (online) {
+    auto login = wait_for_steam_login(app);
+    if (auto* error = std::get_if<ErrorText>(&login)) return *error;
+    account = std::get<std::uint32_t>(login);
+    headers.push_back("X-Steam-Id: " + std::to_string(account));
+  }
+  std::string client_error;
+  const auto client = HttpClient::create(headers, client_error);
+  if (!client) return ErrorText{client_error};
+
+  std::string files_url;  // offline: nothing can be fetched
+  if (online) {
+    auto fetched = fetch_manifest(*client, config.manifest, account);
+    if (auto* error = std::get_if<ErrorText>(&fetched)) return *error;
+    if (std::holds_alternative<ManifestRefused>(fetched)) return refusal(account);
+    manifest = std::move(std::get<nlohmann::json>(fetched));
+    if (auto error = save_json_atomic(manifest_file, manifest)) return ErrorText{*error};
+    files_url = base_url(config.manifest);
+  }
+
+  auto check = start_file_phase(app, game_dir, data, config.mods, manifest);
+  FileCheckOutcome found;
+  if (auto error = check_files(check, quick, found)) return *error;
+  if (!found.to_fetch.empty())
+    if (auto error = fetch_files(check, *client, files_url, found.to_fetch)) return *error;
+  return finish_check(check, found.missing);
+}
+
+}  // namespace kovalt

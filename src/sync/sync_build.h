@@ -1,0 +1,15 @@
+// The build check as a whole, run on one blocking thread: game folder, Steam login, manifest, file check,
+// fetch, cleanup and reply.
+#pragma once
+
+#include "host/command_result.h"
+#include "platform/web_shell.h"
+
+#include <string>
+
+namespace kovalt {
+
+// A SyncResult (completed, or refused by the build storage) or the error text that ended the check.
+CommandResult sync_build(platform::AppHandle& app, const std::string& dir, bool quick);
+
+}  // namespace kovalt
