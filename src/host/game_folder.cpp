@@ -5,10 +5,9 @@
 #include "host/unicode_text.h"
 #include "platform/folder_dialog.h"
 #include "platform/registry.h"
+#include "platform/whole_file.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace kovalt {
@@ -52,11 +51,9 @@ std::optional<std::string> library_on_line(std::string_view line) {
 // line rather than parsed, so a "path" line counts wherever it stands.
 std::vector<path> steam_libraries(const path& steam) {
   std::vector<path> libraries{steam};
-  std::ifstream in(steam / "steamapps" / "libraryfolders.vdf", std::ios::binary);
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (!in.good() && !in.eof()) return libraries;
-  if (valid_utf8(text) != text) return libraries;
-  std::string_view rest = text;
+  const auto text = platform::read_whole_file(steam / "steamapps" / "libraryfolders.vdf");
+  if (!text || valid_utf8(*text) != *text) return libraries;
+  std::string_view rest = *text;
   while (!rest.empty()) {
     const auto end = rest.find('\n');
     std::string_view line = rest.substr(0, end);

@@ -1,11 +1,10 @@
 #include "host/json_files.h"
 
 #include "platform/os_error.h"
+#include "platform/whole_file.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 namespace kovalt {
 
@@ -26,14 +25,12 @@ std::optional<std::string> write_whole_file(const std::filesystem::path& file, c
 }  // namespace
 
 nlohmann::json read_json_file(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return nullptr;
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return nullptr;
+  const auto text = platform::read_whole_file(file);
+  if (!text) return nullptr;
   // The JSON reader would skip a byte-order mark; these files never carry one, so it marks a broken file.
-  if (text.starts_with(kByteOrderMark)) return nullptr;
+  if (text->starts_with(kByteOrderMark)) return nullptr;
   // The strict reader also refuses invalid UTF-8, comments, trailing commas and text after the value.
-  auto value = nlohmann::json::parse(text, nullptr, false);
+  auto value = nlohmann::json::parse(*text, nullptr, false);
   if (value.is_discarded()) return nullptr;
   return value;
 }

@@ -15,7 +15,7 @@ std::string link_for(const std::string& what) {
   if (what == "site") return load_server_config().site;
   if (what == "discord") return load_server_config().discord;
   const std::string_view item = std::string_view(what).substr(std::min(what.size(), kWorkshopPrefix.size()));
-  if (what.starts_with(kWorkshopPrefix) && !item.empty() && is_all_digits(item))
+  if (what.starts_with(kWorkshopPrefix) && !item.empty() && is_ascii_digits(item))
     return "steam://url/CommunityFilePage/" + std::string(item);
   return {};
 }

@@ -2,11 +2,10 @@
 
 #include "deployment.h"
 #include "platform/executable_path.h"
+#include "platform/whole_file.h"
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -46,11 +45,9 @@ json built_in_config() {
 // The override file's object, or nothing when the file is missing, unreadable, not UTF-8, not one strict
 // JSON document or not an object.
 std::optional<json> override_object(const std::filesystem::path& server_json) {
-  std::ifstream in(server_json, std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
-  std::string_view text = bytes;
+  const auto bytes = platform::read_whole_file(server_json);
+  if (!bytes) return std::nullopt;
+  std::string_view text = *bytes;
   // Editors may leave any number of byte-order marks at the start.
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   while (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
@@ -70,8 +67,11 @@ std::uint16_t port_member(const json& object, const char* key) {
   const auto it = object.find(key);
   if (it == object.end()) return 0;
   // Only integers written without fraction or exponent count (2302.0 does not).
-  if (!it->is_number_unsigned() || it->get<std::uint64_t>() > 65535) throw UnfitValue(key);
-  return static_cast<std::uint16_t>(it->get<std::uint64_t>());
+  if (it->is_number_unsigned() && it->get<std::uint64_t>() <= 65535) return static_cast<std::uint16_t>(it->get<std::uint64_t>());
+  if (it->is_number_integer() && !it->is_number_unsigned() && it->get<std::int64_t>() >= 0 &&
+      it->get<std::int64_t>() <= 65535)
+    return static_cast<std::uint16_t>(it->get<std::int64_t>());
+  throw UnfitValue(key);
 }
 
 double number_member(const json& object, const char* key) {

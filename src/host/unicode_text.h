@@ -13,7 +13,7 @@ std::string lower_case(std::string_view text);
 std::string_view trim_white_space(std::string_view text);
 
 // Whether every byte is an ASCII digit (true for the empty text).
-bool is_all_digits(std::string_view text);
+bool is_ascii_digits(std::string_view text);
 
 // The text with every invalid UTF-8 sequence replaced by U+FFFD.
 std::string valid_utf8(std::string_view text);

@@ -2,20 +2,15 @@
 // at most 15 bytes) and by the file name of its first argument, which keeps longer names whole.
 #include "platform/process_list.h"
 
+#include "platform/whole_file.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace kovalt::platform {
 
 namespace {
-
-std::string read_small_file(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 bool is_process_folder(const std::filesystem::directory_entry& entry) {
   const std::string name = entry.path().filename().string();
@@ -33,10 +28,10 @@ std::vector<std::string> running_process_names() {
     if (error) break;
     if (!is_process_folder(*it)) continue;
     // A process that ends meanwhile simply gives empty files.
-    std::string comm = read_small_file(it->path() / "comm");
+    std::string comm = read_whole_file(it->path() / "comm").value_or("");
     if (!comm.empty() && comm.back() == '\n') comm.pop_back();
     if (!comm.empty()) names.push_back(std::move(comm));
-    const std::string command_line = read_small_file(it->path() / "cmdline");
+    const std::string command_line = read_whole_file(it->path() / "cmdline").value_or("");
     const std::string first_argument = command_line.substr(0, command_line.find('\0'));
     const std::string file_name = first_argument.substr(first_argument.find_last_of('/') + 1);
     if (!file_name.empty()) names.push_back(file_name);

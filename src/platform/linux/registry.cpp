@@ -3,12 +3,11 @@
 #include "platform/registry.h"
 
 #include "platform/linux/key_values.h"
+#include "platform/whole_file.h"
 
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <strings.h>
 
 namespace kovalt::platform {
@@ -28,10 +27,9 @@ const KeyValue* child(const std::vector<KeyValue>& entries, std::string_view nam
 std::optional<std::vector<KeyValue>> read_registry_file() {
   const char* home = std::getenv("HOME");
   if (!home || !*home) return std::nullopt;
-  std::ifstream in(std::filesystem::path(home) / ".steam" / "registry.vdf", std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  return parse_key_values(text);
+  const auto text = read_whole_file(std::filesystem::path(home) / ".steam" / "registry.vdf");
+  if (!text) return std::nullopt;
+  return parse_key_values(*text);
 }
 
 std::optional<std::string> stored_text(RegistryHive hive, std::string_view key, std::string_view value) {

@@ -1,0 +1,122 @@
+#include "host/json_files.h"
+
+#include "host/data_dir.h"
+#include "support/read_only_rules.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace kovalt {
+namespace {
+
+using nlohmann::json;
+
+TEST(ReadJsonFile, ReadsStrictDocumentsAndNullOtherwise) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> bytes;
+    json expected;
+  };
+  const Case cases[] = {
+      {"missing", std::nullopt, nullptr},
+      {"empty", "", nullptr},
+      {"trailing comma", R"({"a": 1,})", nullptr},
+      {"byte-order mark", "\xEF\xBB\xBF{}", nullptr},
+      {"comment", "[1] // x", nullptr},
+      {"second value", "1 2", nullptr},
+      {"invalid UTF-8", "\"\xC3\x28\"", nullptr},
+      {"array", "[1, \"б\"]\n", json::array({1, "б"})},
+      {"null", "null", nullptr},
+      {"number", " 5 ", 5},
+      {"object, last repeated key wins", R"({"a": 1, "a": 2})", json{{"a", 2}}},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    if (c.bytes) test::write_file(dir / "f.json", *c.bytes);
+    EXPECT_EQ(read_json_file(dir / "f.json"), c.expected) << c.what;
+  }
+}
+
+TEST(SaveJsonAtomic, WritesThePrettyFormWithoutFinalLineFeed) {
+  struct Case {
+    json value;
+    std::string text;
+  };
+  const Case cases[] = {
+      {json::object(), "{}"},
+      {json{{"a", 1}}, "{\n  \"a\": 1\n}"},
+      {json{{"opt", {{"x", json::array()}}}, {"day", {1.5, "т\"\n"}}},
+       "{\n  \"day\": [\n    1.5,\n    \"т\\\"\\n\"\n  ],\n  \"opt\": {\n    \"x\": []\n  }\n}"},
+      {nullptr, "null"},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    EXPECT_EQ(save_json_atomic(dir / "settings.json", c.value), std::nullopt);
+    EXPECT_EQ(test::read_file(dir / "settings.json"), c.text);
+    EXPECT_EQ(read_json_file(dir / "settings.json"), c.value);
+    EXPECT_FALSE(std::filesystem::exists(dir / "settings.tmp")) << "no temporary sibling stays behind";
+  }
+}
+
+TEST(SaveJsonAtomic, ReplacesAnExistingFileAndNamesTheTemporaryByExtension) {
+  test::TempDir dir;
+  test::write_file(dir / "hashes.json", "old");
+  EXPECT_EQ(save_json_atomic(dir / "hashes.json", json{{"k", true}}), std::nullopt);
+  EXPECT_EQ(read_json_file(dir / "hashes.json"), json({{"k", true}}));
+
+  // A name without extension gets ".tmp" appended: make that sibling a folder so the write must fail.
+  std::filesystem::create_directory(dir / "noext.tmp");
+  EXPECT_EQ(save_json_atomic(dir / "noext", 1), "Is a directory (os error 21)");
+}
+
+TEST(SaveJsonAtomic, FailedMoveKeepsTheTargetAndTheTemporary) {
+  test::TempDir dir;
+  // A folder in the target's place cannot be replaced by a file.
+  std::filesystem::create_directories(dir / "settings.json" / "inside");
+  EXPECT_EQ(save_json_atomic(dir / "settings.json", json{{"a", 1}}), "Is a directory (os error 21)");
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "settings.json" / "inside"));
+  EXPECT_EQ(test::read_file(dir / "settings.tmp"), "{\n  \"a\": 1\n}");
+}
+
+TEST(SaveJsonAtomic, ReadOnlyFolderReportsTheSystemErrorAndKeepsTheOldFile) {
+  test::TempDir dir;
+  test::write_file(dir / "data" / "settings.json", "{\"old\": 1}");
+  std::filesystem::permissions(dir / "data", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  test::PermissionsBind permissions;
+  EXPECT_EQ(save_json_atomic(dir / "data" / "settings.json", json{{"new", 1}}), "Permission denied (os error 13)");
+  EXPECT_EQ(test::read_file(dir / "data" / "settings.json"), "{\"old\": 1}");
+}
+
+TEST(SaveJsonAtomic, InvalidUtf8TextIsTheSerialiserError) {
+  test::TempDir dir;
+  const auto error = save_json_atomic(dir / "x.json", json("\xFF"));
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->find("invalid UTF-8"), std::string::npos) << *error;
+  EXPECT_FALSE(std::filesystem::exists(dir / "x.json"));
+}
+
+TEST(DataDir, CreatesTheLauncherFolderUnderTheUserDataFolder) {
+  test::TempDir dir;
+  test::ScopedEnv xdg("XDG_DATA_HOME", (dir / "share").string());
+  EXPECT_EQ(data_dir(), dir / "share" / "com.kovaltorska.launcher");
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "share" / "com.kovaltorska.launcher"));
+}
+
+TEST(DataDir, FolderBlockedByAFileIsStillReturnedAndSavesThenFail) {
+  test::TempDir dir;
+  test::ScopedEnv xdg("XDG_DATA_HOME", (dir / "share").string());
+  test::write_file(dir / "share" / "com.kovaltorska.launcher", "in the way");
+  const auto folder = data_dir();
+  EXPECT_EQ(folder, dir / "share" / "com.kovaltorska.launcher");
+  EXPECT_EQ(save_json_atomic(folder / "settings.json", 1), "Not a directory (os error 20)");
+}
+
+TEST(DataDir, WithoutAnyUserFolderIsTheWorkingFolder) {
+  test::ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
+  test::ScopedEnv home("HOME", std::nullopt);
+  EXPECT_EQ(data_dir(), std::filesystem::path("."));
+}
+
+}  // namespace
+}  // namespace kovalt

@@ -1,0 +1,57 @@
+#include "support/named_process.h"
+
+#include "support/temp_dir.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace kovalt::test {
+
+NamedProcess::NamedProcess(const std::filesystem::path& folder, const std::string& exe_name) {
+  const auto program = folder / exe_name;
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file("/bin/sleep", program, std::filesystem::copy_options::overwrite_existing);
+  std::string path = program.string();
+  std::string seconds = "120";
+  char* argv[] = {path.data(), seconds.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0)
+    throw std::runtime_error("cannot start " + path);
+  pid_ = pid;
+  // The name is in /proc once the new program runs; give the exec a moment.
+  const auto comm = std::filesystem::path("/proc") / std::to_string(pid) / "comm";
+  for (int i = 0; i < 500 && read_file(comm) != exe_name.substr(0, 15) + "\n"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+NamedProcess::~NamedProcess() {
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+}
+
+void write_recording_program(const std::filesystem::path& program, const std::filesystem::path& record) {
+  const std::string quoted_record = "'" + record.string() + "'";
+  write_file(program,
+             "#!/bin/sh\n"
+             "pwd > " + quoted_record + ".cwd\n"
+             "printf '%s\\0' \"$0\" \"$@\" > " + quoted_record + ".part\n"
+             "mv " + quoted_record + ".part " + quoted_record + "\n");
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+}
+
+bool wait_for_file(const std::filesystem::path& file) {
+  for (int i = 0; i < 500; ++i) {
+    if (std::filesystem::exists(file)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+}  // namespace kovalt::test
