@@ -58,7 +58,7 @@ function assertMean(st, want, what, tol = 2 * STEP) {
   }
 }
 
-test('every program compiles and links; the test scene draws without a GL error', async () => {
+test('every program compiles and links; the test scene draws without a GL error', async (t) => {
   const shot = path.join(os.tmpdir(), 'kovalt-engine-scene.png');
   const r = await page.evaluate(async () => {
     const e = fx.engine(640, 360);
@@ -70,7 +70,7 @@ test('every program compiles and links; the test scene draws without a GL error'
   // Lit surfaces, the lamp and the dark fog all show: the picture is far from uniform.
   for (let c = 0; c < 3; c++) assert.ok(r.max[c] - r.min[c] > 150, `channel ${c} range ${r.min[c]}..${r.max[c]}`);
   await page.locator('#gl').screenshot({ path: shot });
-  test.diagnostic?.(`screenshot: ${shot}`);
+  t.diagnostic(`screenshot: ${shot}`);
 });
 
 test('construction errors: no WebGL2, and a stage that fails gives its log', async () => {
