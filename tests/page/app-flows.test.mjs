@@ -1,25 +1,16 @@
 // The page's host flows in headless Chromium, against a scripted fake of the launcher host: the start
 // sequence, the update offer, the build check, the game start and the demo mode.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser } from './support/browser.mjs';
-import { startSite, openPage, commands, callsOf, CONFIG } from './fixtures/app/harness.mjs';
+import { browserSuite, openPage, until, commands, callsOf, CONFIG } from './fixtures/app/harness.mjs';
 
 const T_DENY = 'Вас нет в списке игроков. В разделе Сборка скопируйте Steam ID и отправьте администратору в Discord';
 // No frame loop: the flows run on host replies alone.
 const STILL = 't=0&scale=0.2';
 
-let browser, site;
-before(async () => {
-  browser = await launchBrowser();
-  site = await startSite();
-});
-after(async () => {
-  await site?.close();
-  await browser?.close();
-});
+const suite = browserSuite();
 
-const until = (page, fn, arg) => page.waitForFunction(fn, arg, { timeout: 15000 });
 const st = (page) => page.evaluate(() => JSON.parse(JSON.stringify(window.KLA.st)));
 const toastText = (page) => page.evaluate(() => {
   const t = document.getElementById('toast');
@@ -29,7 +20,7 @@ const calledTimes = (page, cmd) => page.evaluate((c) => window.__host.calls.filt
 
 test('start sequence: settings, config, folder test, poll, update check, then a quick check', async () => {
   const H = Math.floor(Date.now() / 3600000);
-  const { page, errors, close } = await openPage(browser, site, {
+  const { page, errors, close } = await openPage(suite.browser, suite.site, {
     query: STILL,
     replies: {
       load_settings: { ok: { opt: { dir: '/games/dayz', name: 'Ivan', vol: 0.4 }, day: { [H - 30]: 50, [H - 1]: 9 } } },
@@ -67,7 +58,7 @@ test('start sequence: settings, config, folder test, poll, update check, then a 
 });
 
 test('no folder remembered and none found: saved empty, status line asks for it, no check', async () => {
-  const { page, close } = await openPage(browser, site, { query: STILL, replies: { load_settings: { ok: null } } });
+  const { page, close } = await openPage(suite.browser, suite.site, { query: STILL, replies: { load_settings: { ok: null } } });
   try {
     await until(page, () => window.KLA.st.built !== 'Смотрю сборку');
     assert.equal((await st(page)).built, 'Укажите папку DayZ в настройках');
@@ -84,7 +75,7 @@ test('no folder remembered and none found: saved empty, status line asks for it,
 
 test('a stale folder is replaced by the found one before the first check, keeping the stored record', async () => {
   const H = Math.floor(Date.now() / 3600000);
-  const { page, close } = await openPage(browser, site, {
+  const { page, close } = await openPage(suite.browser, suite.site, {
     query: STILL,
     replies: {
       load_settings: { ok: { opt: { dir: '/old/dayz' }, day: { [H - 2]: 7 } } },
@@ -112,7 +103,7 @@ test('a stale folder is replaced by the found one before the first check, keepin
 
 test('a save before load_settings answered does not overwrite the stored online record', async () => {
   const H = Math.floor(Date.now() / 3600000);
-  const { page, close } = await openPage(browser, site, { query: STILL, replies: { load_settings: { hold: true } } });
+  const { page, close } = await openPage(suite.browser, suite.site, { query: STILL, replies: { load_settings: { hold: true } } });
   try {
     await page.click('#sndb');
     assert.equal(await calledTimes(page, 'save_settings'), 0);
@@ -128,7 +119,7 @@ test('a save before load_settings answered does not overwrite the stored online 
 
 test('an offered update makes the page busy; a failed install toasts its text as text and goes on with the check', async () => {
   const failure = 'Не удалось установить обновление: <b>ошибка</b>';
-  const { page, close } = await openPage(browser, site, {
+  const { page, close } = await openPage(suite.browser, suite.site, {
     query: STILL, replies: { upd_check: { ok: '0.3.0' }, upd_install: { hold: true } },
   });
   try {
@@ -159,7 +150,7 @@ test('an offered update makes the page busy; a failed install toasts its text as
 });
 
 test('play: refused while busy, after a quick check when asked, at once without it; failures toast', async () => {
-  const { page, close } = await openPage(browser, site, { query: STILL, replies: { sync: { hold: true } } });
+  const { page, close } = await openPage(suite.browser, suite.site, { query: STILL, replies: { sync: { hold: true } } });
   try {
     await until(page, () => window.__host.held.sync?.length === 1);
     await page.evaluate(() => window.KLA.act(2));
@@ -197,7 +188,7 @@ test('play: refused while busy, after a quick check when asked, at once without 
 });
 
 test('with the check option off play sends launch at once; its error is toasted', async () => {
-  const { page, close } = await openPage(browser, site, {
+  const { page, close } = await openPage(suite.browser, suite.site, {
     query: STILL,
     replies: {
       load_settings: { ok: { opt: { dir: '/games/dayz', name: ' Ivan ', check: false } } },
@@ -219,7 +210,7 @@ test('with the check option off play sends launch at once; its error is toasted'
 });
 
 test('a refused check offers the Steam id; a check error shows as status and toast', async () => {
-  const { page, close } = await openPage(browser, site, {
+  const { page, close } = await openPage(suite.browser, suite.site, {
     query: STILL,
     replies: {
       sync: [{ ok: { deny: '76561198000', ok: false, text: 'Вас нет в списке игроков' } }, { err: 'Сервер сборки недоступен' }],
@@ -246,7 +237,7 @@ test('a refused check offers the Steam id; a check error shows as status and toa
 });
 
 test('a failed start step ends the sequence with its toast: no poll, no check', async () => {
-  const { page, close } = await openPage(browser, site, { query: STILL, replies: { get_config: { err: 'нет конфигурации' } } });
+  const { page, close } = await openPage(suite.browser, suite.site, { query: STILL, replies: { get_config: { err: 'нет конфигурации' } } });
   try {
     await until(page, () => document.getElementById('toast').textContent);
     assert.equal(await toastText(page), 'нет конфигурации');
@@ -258,7 +249,7 @@ test('a failed start step ends the sequence with its toast: no poll, no check', 
 });
 
 test('demo mode: fixed values, the offline render option, a demo check and toasting title buttons', async () => {
-  const { page, errors, close } = await openPage(browser, site, { replies: null, query: 't=2&scale=0.2' });
+  const { page, errors, close } = await openPage(suite.browser, suite.site, { replies: null, query: 't=2&scale=0.2' });
   try {
     assert.equal(await page.title(), 'ready');
     const s = await st(page);
@@ -295,7 +286,7 @@ test('demo mode: fixed values, the offline render option, a demo check and toast
 test('without WebGL2 the cover shows the failure and no host flow starts', async () => {
   const noGl = await launchBrowser(['--disable-3d-apis']);
   try {
-    const { page, close } = await openPage(noGl, site, { query: STILL, replies: {} });
+    const { page, close } = await openPage(noGl, suite.site, { query: STILL, replies: {} });
     assert.equal(await page.evaluate(() => document.getElementById('load').textContent),
       'Не получилось запустить картинку. нет WebGL2');
     assert.equal(await page.evaluate(() => document.querySelector('#load i')), null, 'the bar is replaced too');

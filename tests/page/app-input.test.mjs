@@ -1,21 +1,11 @@
 // Input, picking, the launch timeline and sound start in headless Chromium: clicks land where the camera
 // projects the monitor and notebook pixels, keys drive views and name typing, the launch fades and closes.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser } from './support/browser.mjs';
-import { startSite, openPage, callsOf } from './fixtures/app/harness.mjs';
+import { browserSuite, startSite, openPage, until, callsOf } from './fixtures/app/harness.mjs';
 
-let browser, site;
-before(async () => {
-  browser = await launchBrowser();
-  site = await startSite();
-});
-after(async () => {
-  await site?.close();
-  await browser?.close();
-});
+const suite = browserSuite();
 
-const until = (page, fn, arg) => page.waitForFunction(fn, arg, { timeout: 15000 });
 const opt = (page) => page.evaluate(() => ({ ...window.KLA.st.opt }));
 
 // Clicks the screen point where the last frame's camera shows world point `at` ('mon' or 'page' pixels).
@@ -29,7 +19,7 @@ async function clickAt(page, kind, x, y) {
 const frames = (page, n, dt = 1 / 30) => page.evaluate(([k, d]) => window.KLA.step(k, d), [n, dt]);
 
 test('monitor clicks hit the zone under the projected pixel; the folder choice and name typing follow', async () => {
-  const { page, errors, close } = await openPage(browser, site, {
+  const { page, errors, close } = await openPage(suite.browser, suite.site, {
     query: 't=0&scale=0.4&view=mon&page=set',
     replies: { pick_dir: [{ ok: '/bad/dir' }, { ok: '/picked/dayz' }], game_ok: [{ ok: true }, { ok: false }, { ok: true }] },
   });
@@ -84,7 +74,7 @@ test('monitor clicks hit the zone under the projected pixel; the folder choice a
 });
 
 test('notebook clicks turn pages; the wheel walks the list; Enter on the console starts the game', async () => {
-  const { page, close } = await openPage(browser, site, { query: 't=0&scale=0.4&view=news', replies: { sync: { hold: true } } });
+  const { page, close } = await openPage(suite.browser, suite.site, { query: 't=0&scale=0.4&view=news', replies: { sync: { hold: true } } });
   try {
     await until(page, () => window.__host.held.sync?.length === 1);
     await page.evaluate(() => window.__host.settle('sync', { ok: { ok: true, missing: [], text: 'ok', mods: [] } }));
@@ -129,7 +119,7 @@ const centre = (page) => page.evaluate(() => {
 const near = (a, b, tol) => a.every((v, i) => Math.abs(v - b[i]) <= tol);
 
 test('the launch: white, then black, the caption, win_close exactly once, and back to the console', async () => {
-  const { page, errors, close } = await openPage(browser, site, {
+  const { page, errors, close } = await openPage(suite.browser, suite.site, {
     query: 't=0&scale=0.25&keep&boot=0',
     replies: { load_settings: { ok: { opt: { dir: '/games/dayz', name: 'Ivan', check: false, close: true } } } },
   });
@@ -170,7 +160,7 @@ test('the launch: white, then black, the caption, win_close exactly once, and ba
 });
 
 test('with the close option off the launch never closes the launcher', async () => {
-  const { page, close } = await openPage(browser, site, {
+  const { page, close } = await openPage(suite.browser, suite.site, {
     query: 't=0&scale=0.1',
     replies: { load_settings: { ok: { opt: { dir: '/games/dayz', check: false, close: false } } } },
   });
@@ -187,7 +177,7 @@ test('with the close option off the launch never closes the launcher', async () 
 });
 
 test('sound starts without a click; the right knob steps the volume and unmutes', async () => {
-  const { page, errors, close } = await openPage(browser, site, { replies: null, query: 'scale=0.1' });
+  const { page, errors, close } = await openPage(suite.browser, suite.site, { replies: null, query: 'scale=0.1' });
   try {
     await until(page, () => window.KLA.sound);
     await until(page, () => window.KLA.gain[0] > 0.69);
@@ -214,7 +204,7 @@ test('sound starts without a click; the right knob steps the volume and unmutes'
 
 test('a corrupt clip leaves the page silent and otherwise working', async () => {
   const broken = await startSite({ brokenClip: 'ui_tick3' });
-  const { page, errors, close } = await openPage(browser, broken, { replies: null, query: 'scale=0.1' });
+  const { page, errors, close } = await openPage(suite.browser, broken, { replies: null, query: 'scale=0.1' });
   try {
     const r0 = await page.evaluate(() => window.KLA.st.restart);
     await until(page, (r) => window.KLA.st.restart < r - 0.5, r0);
