@@ -1,0 +1,183 @@
+#include "host/launch.h"
+
+#include "deployment.h"
+#include "host/steam.h"
+#include "support/named_process.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace kovalt {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> recorded_arguments(const fs::path& record) {
+  const std::string bytes = test::read_file(record);
+  std::vector<std::string> args;
+  for (std::size_t start = 0, end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)
+    args.push_back(bytes.substr(start, end - start));
+  return args;
+}
+
+// A fake Steam (registry entry and a recording steam.exe) and a fake game folder, with a path holding
+// spaces, whose programs record the arguments they receive. The built-in configuration applies.
+class LaunchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::write_file(dir / "home" / ".steam" / "registry.vdf",
+                     "\"Registry\" { \"HKCU\" { \"Software\" { \"Valve\" { \"Steam\" { \"SteamPath\" \"" +
+                         steam.string() + "\" } } } } }");
+    test::write_recording_program(steam / "steam.exe", steam_record);
+    test::write_recording_program(game / "DayZ_x64.exe", game_record);
+    for (const char* mod : {"@CF", "@VPPAdminTools", "@KovaltOrska"}) fs::create_directories(mod_folder(mod) / "addons");
+  }
+
+  void TearDown() override {
+    // A started fake game must be gone before the next test looks at the process table.
+    for (int i = 0; i < 500 && (is_process_running("DayZ_x64.exe") || is_process_running("DayZ_BE.exe")); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+
+  fs::path mod_folder(const std::string& mod) const { return game / "!KovaltOrska" / mod; }
+  std::string mods_argument() const {
+    return "-mod=" + mod_folder("@CF").string() + ";" + mod_folder("@VPPAdminTools").string() + ";" +
+           mod_folder("@KovaltOrska").string();
+  }
+  std::string connect_argument() const {
+    return std::string("-connect=") + deployment::server_host + ":2302:27016";
+  }
+
+  // Expects a refusal with the text, and that neither the game nor last_launch.txt was touched.
+  void expect_refused(const CommandResult& result, const std::string& text) {
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), text);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(fs::exists(game_record));
+    EXPECT_FALSE(fs::exists(data / "last_launch.txt"));
+  }
+
+  test::TempDir dir;
+  test::ScopedEnv home{"HOME", (dir / "home").string()};
+  test::ScopedEnv xdg{"XDG_DATA_HOME", (dir / "share").string()};
+  fs::path data = dir / "share" / "com.kovaltorska.launcher";
+  fs::path steam = dir / "Steam";
+  fs::path steam_record = dir / "steam.record";
+  fs::path game = dir / "Steam Library" / "steamapps" / "common" / "DayZ";
+  fs::path game_record = dir / "game.record";
+};
+
+TEST_F(LaunchTest, StartsTheGameWithEachArgumentWholeAndKeepsTheCommandLine) {
+  test::NamedProcess steam_client(dir / "bin", "steam.exe");
+  const auto result = launch(game.string(), "  Tester Two\t");
+  ASSERT_TRUE(result.ok()) << result.error();
+  ASSERT_TRUE(test::wait_for_file(game_record));
+
+  const fs::path program = game / "DayZ_x64.exe";
+  const std::vector<std::string> expected{program.string(), "-name=Tester Two", mods_argument(), connect_argument()};
+  EXPECT_EQ(recorded_arguments(game_record), expected);
+  EXPECT_EQ(test::read_file(dir / "game.record.cwd"), game.string() + "\n") << "runs in the game folder";
+
+  const std::string command_line =
+      program.string() + " -name=Tester Two " + mods_argument() + " " + connect_argument();
+  EXPECT_EQ(result.value(), command_line) << "unquoted, although the folder has spaces";
+  EXPECT_EQ(test::read_file(data / "last_launch.txt"), command_line);
+}
+
+TEST_F(LaunchTest, StartsThroughTheAntiCheatStarterWhenPresent) {
+  test::write_recording_program(game / "DayZ_BE.exe", game_record);
+  test::NamedProcess steam_client(dir / "bin", "steam.exe");
+  const auto result = launch(game.string(), " \t ");
+  ASSERT_TRUE(result.ok()) << result.error();
+  ASSERT_TRUE(test::wait_for_file(game_record));
+  const fs::path program = game / "DayZ_BE.exe";
+  const std::vector<std::string> expected{program.string(), "0", "1", "1", "-exe", "DayZ_x64.exe",
+                                          mods_argument(), connect_argument()};
+  EXPECT_EQ(recorded_arguments(game_record), expected) << "a blank name gives no -name argument";
+  EXPECT_EQ(result.value(), program.string() + " 0 1 1 -exe DayZ_x64.exe " + mods_argument() + " " +
+                                connect_argument());
+}
+
+TEST_F(LaunchTest, APlayerNameCannotAddArgumentsOrRunCommands) {
+  test::NamedProcess steam_client(dir / "bin", "steam.exe");
+  const std::string name = "x\" -connect=10.0.0.1:1:1 $(touch " + (dir / "pwned").string() + ") `id`; ";
+  const auto result = launch(game.string(), name);
+  ASSERT_TRUE(result.ok()) << result.error();
+  ASSERT_TRUE(test::wait_for_file(game_record));
+  const auto args = recorded_arguments(game_record);
+  ASSERT_EQ(args.size(), 4u);
+  EXPECT_EQ(args[1], "-name=x\" -connect=10.0.0.1:1:1 $(touch " + (dir / "pwned").string() + ") `id`;");
+  EXPECT_EQ(args[3], connect_argument());
+  EXPECT_FALSE(fs::exists(dir / "pwned"));
+}
+
+TEST_F(LaunchTest, ModsOfTheCachedManifestMustBePresentToo) {
+  test::write_file(data / "manifest.json", R"({"files": [{"path": "@Extra/addons/x.pbo"}, {"path": "@cf/y"}]})");
+  test::NamedProcess steam_client(dir / "bin", "steam.exe");
+  expect_refused(launch(game.string(), "P"), "Нет мода @Extra, проверьте сборку");
+
+  fs::create_directories(mod_folder("@Extra") / "addons");
+  const auto result = launch(game.string(), "P");
+  ASSERT_TRUE(result.ok()) << result.error();
+  ASSERT_TRUE(test::wait_for_file(game_record));
+  EXPECT_EQ(recorded_arguments(game_record)[2], mods_argument() + ";" + mod_folder("@Extra").string());
+}
+
+TEST_F(LaunchTest, StartsEvenWhenTheCommandLineCannotBeKept) {
+  test::write_file(data, "a file where the data folder belongs");
+  test::NamedProcess steam_client(dir / "bin", "steam.exe");
+  const auto result = launch(game.string(), "P");
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_TRUE(test::wait_for_file(game_record));
+  EXPECT_EQ(result.value(), (game / "DayZ_x64.exe").string() + " -name=P " + mods_argument() + " " + connect_argument());
+}
+
+TEST_F(LaunchTest, AGameThatCannotBeStartedIsReported) {
+  fs::permissions(game / "DayZ_x64.exe", fs::perms::owner_read | fs::perms::owner_write);
+  test::NamedProcess steam_client(dir / "bin", "steam.exe");
+  expect_refused(launch(game.string(), "P"), "Игра не запустилась: Permission denied (os error 13)");
+}
+
+TEST_F(LaunchTest, RefusesWithoutTheGame) {
+  test::NamedProcess steam_client(dir / "bin", "steam.exe");
+  expect_refused(launch("", "P"), "Не нашёл DayZ, укажите папку игры в настройках");
+  expect_refused(launch((dir / "elsewhere").string(), "P"), "Не нашёл DayZ, укажите папку игры в настройках");
+  fs::remove(game / "DayZ_x64.exe");
+  fs::create_directory(game / "DayZ_x64.exe");
+  expect_refused(launch(game.string(), "P"), "Не нашёл DayZ, укажите папку игры в настройках");
+}
+
+TEST_F(LaunchTest, RefusesWhileTheGameRunsEvenWithoutSteam) {
+  test::NamedProcess running_game(dir / "bin", "DayZ_x64.exe");
+  expect_refused(launch(game.string(), "P"), "DayZ уже запущена");
+  EXPECT_FALSE(fs::exists(steam_record)) << "Steam is not started";
+}
+
+TEST_F(LaunchTest, StartsSteamWhenItIsNotRunning) {
+  expect_refused(launch(game.string(), "P"), "Steam не запущен, открываю его. Когда войдёт, жмите ещё раз");
+  ASSERT_TRUE(test::wait_for_file(steam_record));
+  EXPECT_EQ(recorded_arguments(steam_record), std::vector<std::string>{(steam / "steam.exe").string()});
+}
+
+TEST_F(LaunchTest, WithoutSteamInstalledOnlyTellsThePlayer) {
+  fs::remove(dir / "home" / ".steam" / "registry.vdf");
+  expect_refused(launch(game.string(), "P"), "Steam не запущен, открываю его. Когда войдёт, жмите ещё раз");
+  EXPECT_FALSE(fs::exists(steam_record));
+}
+
+TEST_F(LaunchTest, NamesTheFirstModWithoutItsAddons) {
+  test::NamedProcess steam_client(dir / "bin", "steam.exe");
+  fs::remove_all(mod_folder("@VPPAdminTools") / "addons");
+  fs::remove_all(mod_folder("@KovaltOrska"));
+  expect_refused(launch(game.string(), "P"), "Нет мода @VPPAdminTools, проверьте сборку");
+  fs::remove_all(mod_folder("@CF") / "addons");
+  test::write_file(mod_folder("@CF") / "addons", "a file, not a folder");
+  expect_refused(launch(game.string(), "P"), "Нет мода @CF, проверьте сборку");
+}
+
+}  // namespace
+}  // namespace kovalt
