@@ -221,3 +221,81 @@ test('a corrupt clip leaves the page silent and otherwise working', async () => 
     await broken.close();
   }
 });
+
+test('title bar acts through the host; the volume panel opens, closes late, mutes and steps its sliders', async () => {
+  const { page, errors, close } = await openPage(suite.browser, suite.site, {
+    query: 't=0&scale=0.2', replies: { open_link: [{ ok: null }, { err: 'Ссылка не задана' }] },
+  });
+  try {
+    await page.click('[data-act=min]');
+    await page.click('[data-act=discord]');
+    await page.click('[data-act=site]');
+    await until(page, () => document.getElementById('toast').textContent === 'Ссылка не задана');
+    assert.deepEqual(await callsOf(page, 'open_link'), [{ what: 'discord' }, { what: 'site' }]);
+    assert.equal((await callsOf(page, 'win_min')).length, 1);
+
+    const isOpen = () => page.evaluate(() => document.getElementById('snd').classList.contains('on'));
+    await page.hover('#sndb');
+    assert.equal(await isOpen(), true);
+    await page.mouse.move(5, 400);
+    await page.waitForTimeout(150);
+    assert.equal(await isOpen(), true, 'stays open for a moment');
+    await page.hover('#sndb');
+    await page.mouse.move(5, 400);
+    await page.waitForTimeout(250);
+    await page.hover('#sndb');
+    await page.waitForTimeout(400);
+    assert.equal(await isOpen(), true, 'coming back cancels the pending close');
+    await page.mouse.move(5, 400);
+    await page.waitForTimeout(500);
+    assert.equal(await isOpen(), false);
+
+    await page.hover('#sndb');
+    await page.click('#sndoff');
+    assert.deepEqual(await page.evaluate(() => [document.getElementById('snd').classList.contains('mute'),
+      document.getElementById('sndoff').textContent, document.getElementById('sndb').title, window.KLA.st.opt.vol]),
+    [true, 'Включить звук', 'Включить звук', 0.7], 'muting keeps the volume');
+    await page.hover('#snd_music');
+    for (let i = 0; i < 3; i++) await page.mouse.wheel(0, 100);
+    const panel = () => page.evaluate(() => {
+      const s = document.getElementById('snd_music');
+      return [window.KLA.st.opt.music, window.KLA.st.opt.mute, s.value, s.style.getPropertyValue('--v'),
+        document.getElementById('sndv_music').textContent];
+    });
+    const [music, mute, ...shown] = await panel();
+    assert.ok(Math.abs(music - 0.85) < 1e-9);
+    assert.equal(mute, false, 'a slider unmutes');
+    assert.deepEqual(shown, ['85', '85%', '85']);
+    for (let i = 0; i < 5; i++) await page.mouse.wheel(0, -100);
+    assert.deepEqual((await panel()).slice(2), ['100', '100%', '100'], 'stops at 100');
+    assert.equal((await callsOf(page, 'save_settings')).at(-1).v.opt.music, 1);
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+test('a drag from empty monitor space onto the volume bar sets the volume; the right button goes back', async () => {
+  const { page, close } = await openPage(suite.browser, suite.site, { query: 't=0&scale=0.4&view=mon&page=set', replies: {} });
+  try {
+    await frames(page, 2);
+    const screenAt = async (x, y) => {
+      const [sx, sy] = await page.evaluate(([px, py]) => window.KLA.project(window.KLA.monAt(px, py)), [x, y]);
+      const box = await page.locator('#gl').boundingBox();
+      return [box.x + sx * box.width, box.y + sy * box.height];
+    };
+    await page.mouse.move(...(await screenAt(700, 500)));
+    await page.mouse.down();
+    await page.mouse.move(...(await screenAt(640 + 570 * 0.3, 793)));
+    await page.mouse.move(...(await screenAt(640 + 570 * 0.6, 793)));
+    await page.mouse.up();
+    const vol = await page.evaluate(() => window.KLA.st.opt.vol);
+    assert.ok(Math.abs(vol - 0.6) < 0.01, `dragged to 0.6, got ${vol}`);
+    await page.mouse.move(...(await screenAt(640 + 570 * 0.9, 793)));
+    assert.equal(await page.evaluate(() => window.KLA.st.opt.vol), vol, 'released: moving changes nothing');
+    await page.mouse.click(...(await screenAt(700, 500)), { button: 'right' });
+    assert.equal(await page.evaluate(() => window.KLA.view), 'main');
+  } finally {
+    await close();
+  }
+});
