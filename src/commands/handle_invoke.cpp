@@ -67,7 +67,7 @@ const CommandSpec kCommands[] = {
        return sync(app, *dir, *quick);
      }},
     {"query_server", RunMode::task,
-     [](CommandArgs&, AppHandle&) -> CommandResult { return nlohmann::json(query_server()); }},
+     [](CommandArgs&, AppHandle&) -> CommandResult { return query_server(); }},
     {"upd_check", RunMode::task,
      [](CommandArgs&, AppHandle&) {
        return platform::TaskRuntime::global().run_blocking(

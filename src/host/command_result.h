@@ -1,4 +1,5 @@
-// What a command answers: a JSON value, or an error text that rejects the page's call.
+// What a command answers: a JSON value, or an error text that rejects the page's call. Values keep the
+// order of their object keys as built: sorted for plain JSON values, declared for ordered ones.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -15,15 +16,16 @@ struct ErrorText {
 
 class CommandResult {
  public:
-  CommandResult(nlohmann::json value) : result_(std::move(value)) {}  // NOLINT: a value is a success
-  CommandResult(ErrorText error) : result_(std::move(error)) {}       // NOLINT: an error text is a failure
+  CommandResult(const nlohmann::json& value) : result_(nlohmann::ordered_json(value)) {}  // NOLINT: a success
+  CommandResult(nlohmann::ordered_json value) : result_(std::move(value)) {}              // NOLINT: a success
+  CommandResult(ErrorText error) : result_(std::move(error)) {}                           // NOLINT: a failure
 
-  bool ok() const { return std::holds_alternative<nlohmann::json>(result_); }
-  const nlohmann::json& value() const { return std::get<nlohmann::json>(result_); }
+  bool ok() const { return std::holds_alternative<nlohmann::ordered_json>(result_); }
+  const nlohmann::ordered_json& value() const { return std::get<nlohmann::ordered_json>(result_); }
   const std::string& error() const { return std::get<ErrorText>(result_).text; }
 
  private:
-  std::variant<nlohmann::json, ErrorText> result_;
+  std::variant<nlohmann::ordered_json, ErrorText> result_;
 };
 
 }  // namespace kovalt

@@ -40,11 +40,12 @@ struct LogicalSize {
   double height = 0;
 };
 
-// Replies to one page call, exactly once; may be used from any thread.
+// Replies to one page call, exactly once; may be used from any thread. Object keys reach the page in
+// the order the value holds them.
 class Reply {
  public:
   virtual ~Reply() = default;
-  virtual void resolve(const nlohmann::json& value) = 0;
+  virtual void resolve(const nlohmann::ordered_json& value) = 0;
   virtual void reject(const std::string& error) = 0;
 };
 

@@ -121,6 +121,22 @@ TEST_F(DispatcherTest, TaskCommandsEachAnswerTheirOwnCall) {
   EXPECT_EQ(second.reply->answers(), 1);
 }
 
+TEST(Dispatcher, RepliesKeepTheKeyOrderTheyWereBuiltWith) {
+  platform::TaskRuntime runtime{1, 1};
+  RecordingApp app;
+  nlohmann::ordered_json declared;
+  declared["ok"] = true;
+  declared["name"] = "n";
+  declared["err"] = "";
+  const std::vector<CommandSpec> table{
+      {"declared", RunMode::inline_call, [&](CommandArgs&, platform::AppHandle&) -> CommandResult { return declared; }},
+      {"sorted", RunMode::inline_call,
+       [](CommandArgs&, platform::AppHandle&) -> CommandResult { return nlohmann::json{{"ok", 1}, {"err", 2}}; }},
+  };
+  EXPECT_EQ(call(table, runtime, app, "declared", {}).reply->ordered_text, R"({"ok":true,"name":"n","err":""})");
+  EXPECT_EQ(call(table, runtime, app, "sorted", {}).reply->ordered_text, R"({"err":2,"ok":1})");
+}
+
 TEST(CommandTable, HoldsEachNameOnceAndTheWindowCommandsWork) {
   std::set<std::string_view> names;
   for (const auto& spec : command_table()) EXPECT_TRUE(names.insert(spec.name).second) << spec.name;

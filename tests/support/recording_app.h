@@ -34,7 +34,10 @@ class RecordingApp : public platform::AppHandle {
 // Records the one answer of a call; wait() blocks until it came (for task commands).
 class RecordingReply : public platform::Reply {
  public:
-  void resolve(const nlohmann::json& value) override { settle(value, std::nullopt); }
+  void resolve(const nlohmann::ordered_json& value) override {
+    ordered_text = value.dump();
+    settle(nlohmann::json(value), std::nullopt);
+  }
   void reject(const std::string& error) override { settle(nullptr, error); }
 
   bool wait(int timeout_ms = 5000) {
@@ -46,6 +49,7 @@ class RecordingReply : public platform::Reply {
     return answers_;
   }
   nlohmann::json value;
+  std::string ordered_text;  // the value as the page gets it, keys in the order sent
   std::optional<std::string> error;
 
  private:

@@ -39,7 +39,8 @@ std::string random_token() {
   return out.str();
 }
 
-std::string json_for_script(const nlohmann::json& value) {
+template <class Json>
+std::string json_for_script(const Json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
@@ -192,14 +193,14 @@ class GtkWebShell final : public WebShell {
 
   void emit(const std::string& event, const nlohmann::json& payload) override {
     const std::string script =
-        "window.__KOVALT_HOST__&&window.__KOVALT_HOST__.emit(" + json_for_script(event) + "," +
+        "window.__KOVALT_HOST__&&window.__KOVALT_HOST__.emit(" + json_for_script(nlohmann::json(event)) + "," +
         json_for_script(payload) + ")";
     post_to_main([this, script] { run_in_page(script); });
   }
 
   void run_on_window_thread(std::function<void()> fn) override { post_to_main(std::move(fn)); }
 
-  void settle(long long id, bool ok, const nlohmann::json& value) {
+  void settle(long long id, bool ok, const nlohmann::ordered_json& value) {
     const std::string script = "window.__KOVALT_HOST__&&window.__KOVALT_HOST__.settle(" + std::to_string(id) +
                                "," + (ok ? "true" : "false") + "," + json_for_script(value) + ")";
     post_to_main([this, script] { run_in_page(script); });
@@ -209,7 +210,7 @@ class GtkWebShell final : public WebShell {
   class PageReply final : public Reply {
    public:
     PageReply(GtkWebShell* shell, long long id) : shell_(shell), id_(id) {}
-    void resolve(const nlohmann::json& value) override { shell_->settle(id_, true, value); }
+    void resolve(const nlohmann::ordered_json& value) override { shell_->settle(id_, true, value); }
     void reject(const std::string& error) override { shell_->settle(id_, false, error); }
 
    private:
