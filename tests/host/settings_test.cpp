@@ -1,0 +1,79 @@
+#include "host/get_config.h"
+#include "host/settings.h"
+
+#include "deployment.h"
+#include "support/read_only_rules.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace kovalt {
+namespace {
+
+using nlohmann::json;
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  test::ScopedEnv xdg{"XDG_DATA_HOME", (dir / "share").string()};
+  std::filesystem::path data = dir / "share" / "com.kovaltorska.launcher";
+};
+
+TEST_F(SettingsTest, LoadsNullUntilSomethingReadableIsStored) {
+  EXPECT_EQ(load_settings().value(), nullptr);
+  for (const char* broken : {"\xEF\xBB\xBF{}", "{\"opt\": }", ""}) {
+    test::write_file(data / "settings.json", broken);
+    EXPECT_EQ(load_settings().value(), nullptr) << broken;
+  }
+}
+
+TEST_F(SettingsTest, SavesSortedPrettyJsonAndLoadsItBack) {
+  const json saved{{"opt", {{"vol", 0.5}}}, {"day", json::array({1, 2})}};
+  EXPECT_EQ(save_settings(saved).value(), nullptr);
+  EXPECT_EQ(test::read_file(data / "settings.json"),
+            "{\n  \"day\": [\n    1,\n    2\n  ],\n  \"opt\": {\n    \"vol\": 0.5\n  }\n}");
+  EXPECT_EQ(load_settings().value(), saved);
+
+  EXPECT_EQ(save_settings(nullptr).value(), nullptr);
+  EXPECT_EQ(test::read_file(data / "settings.json"), "null");
+  EXPECT_EQ(load_settings().value(), nullptr);
+}
+
+TEST_F(SettingsTest, ReadOnlyDataFolderKeepsTheOldSettings) {
+  ASSERT_TRUE(save_settings(json{{"old", true}}).ok());
+  std::filesystem::permissions(data, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  test::PermissionsBind permissions;
+  const auto result = save_settings(json{{"new", true}});
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "Permission denied (os error 13)");
+  EXPECT_EQ(load_settings().value(), json({{"old", true}}));
+}
+
+TEST_F(SettingsTest, ConfigSummaryOfTheBuiltInConfiguration) {
+  const json expected{
+      {"discord", true},
+      {"host", deployment::server_host},
+      {"mods", {"@CF", "@VPPAdminTools", "@KovaltOrska"}},
+      {"name", "KOVALT ORSKA"},
+      {"news", ""},
+      {"port", 2302},
+      {"restarts", {"00:00", "04:00", "08:00", "12:00", "16:00", "20:00"}},
+      {"site", true},
+      {"tz", 3.0},
+      {"version", "0.2.1"},
+  };
+  EXPECT_EQ(get_config().value(), expected);
+  EXPECT_TRUE(get_config().value()["tz"].is_number_float());
+  // The reply lists the members sorted by name; the links themselves and the query port stay out.
+  EXPECT_TRUE(get_config().value().dump().starts_with("{\"discord\":true,\"host\":"));
+}
+
+TEST_F(SettingsTest, ConfigSummaryAddsTheCachedManifestsMods) {
+  test::write_file(data / "manifest.json",
+                   R"({"files": [{"path": "@Extra/a"}, {"path": "@cf/b"}, {"path": "notes.txt"}]})");
+  EXPECT_EQ(get_config().value()["mods"], json({"@CF", "@VPPAdminTools", "@KovaltOrska", "@Extra"}));
+}
+
+}  // namespace
+}  // namespace kovalt
