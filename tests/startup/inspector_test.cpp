@@ -1,4 +1,5 @@
 // KOVALT_CDP opens the web view's remote inspector on loopback at the given port.
+#include "support/loopback.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -16,18 +17,6 @@
 
 namespace kovalt {
 namespace {
-
-int free_loopback_port() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 // The body of GET / on 127.0.0.1:port, or empty when nothing answers.
 std::string http_get_root(int port) {
@@ -50,7 +39,7 @@ std::string http_get_root(int port) {
 TEST(Startup, DebugPortOpensTheInspectorOnLoopback) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under a display (xvfb-run)";
   test::TempDir home;
-  const int port = free_loopback_port();
+  const int port = test::free_loopback_port();
   const pid_t pid = fork();
   if (pid == 0) {
     setenv("HOME", home.path().c_str(), 1);
