@@ -1,13 +1,14 @@
 #include "sync/hash_cache.h"
 
 #include "host/json_files.h"
+#include "sync/json_integer.h"
 
 namespace kovalt {
 
 namespace {
 
 bool is_entry(const nlohmann::json& value) {
-  return value.is_array() && value.size() == 3 && value[0].is_number_unsigned() && value[1].is_number_unsigned() &&
+  return value.is_array() && value.size() == 3 && is_unsigned_integer(value[0]) && is_unsigned_integer(value[1]) &&
          value[2].is_string();
 }
 

@@ -1,6 +1,7 @@
 #include "sync/manifest.h"
 
 #include "host/unicode_text.h"
+#include "sync/json_integer.h"
 
 #include <algorithm>
 #include <string_view>
@@ -58,9 +59,8 @@ std::optional<ManifestFile> read_manifest_file(const nlohmann::json& entry, cons
   const auto* asset = member(entry, "asset");
   if (!asset || !asset->is_string()) return std::nullopt;
   file.asset = asset->get<std::string>();
-  // Non-negative integers parse as unsigned; fractions, exponents and negatives do not.
   const auto* size = member(entry, "size");
-  if (!size || !size->is_number_unsigned()) return std::nullopt;
+  if (!size || !is_unsigned_integer(*size)) return std::nullopt;
   file.size = size->get<std::uint64_t>();
   const auto* sha256 = member(entry, "sha256");
   if (!sha256 || !sha256->is_string()) return std::nullopt;

@@ -3,7 +3,6 @@
 #include "host/data_dir.h"
 #include "host/file_tests.h"
 #include "host/json_files.h"
-#include "host/server_config.h"
 #include "host/steam.h"
 #include "sync/cleanup.h"
 #include "sync/fetch_phase.h"
@@ -25,7 +24,10 @@ nlohmann::json refusal(std::uint32_t account) {
 }  // namespace
 
 CommandResult sync_build(platform::AppHandle& app, const std::string& dir, bool quick) {
-  const Config config = load_server_config();
+  return run_build_check(app, load_server_config(), dir, quick);
+}
+
+CommandResult run_build_check(platform::AppHandle& app, const Config& config, const std::string& dir, bool quick) {
   const std::filesystem::path game_dir(dir);
   if (!is_file(game_dir / kGameExe)) return ErrorText{std::string(sync_messages::no_game)};
   const auto data = data_dir();

@@ -1,0 +1,56 @@
+#include "sync/hash_cache.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace kovalt {
+namespace {
+
+const std::string kHash(64, 'b');
+
+TEST(HashCacheLoad, TakesTheWholeFileOrNothing) {
+  const std::pair<std::string, HashCache> cases[] = {
+      {R"({"@cf/a.pbo": [12, 1700000000, "x"], "@CF/B": [0, 0, ""]})",
+       {{"@cf/a.pbo", {12, 1700000000, "x"}}, {"@CF/B", {0, 0, ""}}}},
+      {R"({"@cf/a": [12, 1, "x"], "@cf/b": [12, "x"]})", {}},
+      {R"({"@cf/a": [12, 1, "x"], "@cf/b": [12, 1, "x", 4]})", {}},
+      {R"({"@cf/a": [12, 1, "x"], "@cf/b": [-1, 1, "x"]})", {}},
+      {R"({"@cf/a": [12, 1, "x"], "@cf/b": [1.5, 1, "x"]})", {}},
+      {R"({"@cf/a": [12, 1, "x"], "@cf/b": [12, "1", "x"]})", {}},
+      {R"({"@cf/a": [12, 1, "x"], "@cf/b": [12, 1, 5]})", {}},
+      {R"({"@cf/a": [12, 1, "x"], "@cf/b": {"size": 1}})", {}},
+      {R"([[12, 1, "x"]])", {}},
+      {R"({"@cf/a": [12, 1, "x"])", {}},
+      {"", {}},
+  };
+  for (const auto& [text, expected] : cases) {
+    test::TempDir dir;
+    test::write_file(dir / "hashes.json", text);
+    EXPECT_EQ(load_hash_cache(dir / "hashes.json"), expected) << text;
+  }
+  test::TempDir dir;
+  EXPECT_TRUE(load_hash_cache(dir / "missing.json").empty());
+}
+
+TEST(HashCacheSave, WritesSortedMembersOfThreeElementsThatLoadAgain) {
+  test::TempDir dir;
+  const HashCache cache = {{"@cf/b", {2, 20, kHash}}, {"@cf/a", {18446744073709551615ull, 0, kHash}}};
+  save_hash_cache(dir / "hashes.json", cache);
+  const std::string text = test::read_file(dir / "hashes.json");
+  EXPECT_LT(text.find("@cf/a"), text.find("@cf/b"));
+  EXPECT_EQ(nlohmann::json::parse(text)["@cf/b"], nlohmann::json::array({2, 20, kHash}));
+  EXPECT_EQ(load_hash_cache(dir / "hashes.json"), cache);
+}
+
+TEST(HashCacheMtime, TimesUpToTheStartOf1970AreZero) {
+  EXPECT_EQ(cache_mtime(-86400), 0u);
+  EXPECT_EQ(cache_mtime(-1), 0u);
+  EXPECT_EQ(cache_mtime(0), 0u);
+  EXPECT_EQ(cache_mtime(1), 1u);
+  EXPECT_EQ(cache_mtime(1700000000), 1700000000u);
+}
+
+}  // namespace
+}  // namespace kovalt
