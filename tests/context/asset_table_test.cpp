@@ -22,14 +22,18 @@ std::string sha256_hash_text(const std::string& data) {
   return "'sha256-" + base64 + "'";
 }
 
-// The files the build packed: every file of ui/, plus the generated scene data when it was generated.
+// The files the build packed: every file of ui/, plus the generated scene data and window icon when
+// they were generated.
 std::vector<std::pair<std::string, fs::path>> packed_sources() {
   std::vector<std::pair<std::string, fs::path>> files;
   const fs::path ui = fs::path(KOVALT_SOURCE_DIR) / "ui";
   for (const auto& entry : fs::recursive_directory_iterator(ui))
     if (entry.is_regular_file()) files.emplace_back("/" + fs::relative(entry.path(), ui).generic_string(), entry.path());
-  const fs::path scene = fs::path(KOVALT_BINARY_DIR) / "generated" / "scene.js";
-  if (fs::exists(scene)) files.emplace_back("/scene.js", scene);
+  const fs::path generated = fs::path(KOVALT_BINARY_DIR) / "generated";
+  if (fs::exists(generated / "scene.js")) {
+    files.emplace_back("/scene.js", generated / "scene.js");
+    files.emplace_back("/icons/window.png", generated / "icons" / "window.png");
+  }
   return files;
 }
 

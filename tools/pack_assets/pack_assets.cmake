@@ -10,8 +10,10 @@ foreach(file IN LISTS KOVALT_UI_FILES)
   list(APPEND pack_inputs ${CMAKE_SOURCE_DIR}/ui/${file})
 endforeach()
 if(TARGET scene_data)
-  list(APPEND pack_args "/scene.js=${KOVALT_GENERATED_DIR}/scene.js")
-  list(APPEND pack_inputs ${KOVALT_GENERATED_DIR}/scene.js scene_data)
+  # The window icon rides along: Linux executables carry no icon resource of their own.
+  list(APPEND pack_args "/scene.js=${KOVALT_GENERATED_DIR}/scene.js"
+                        "/icons/window.png=${KOVALT_GENERATED_DIR}/icons/window.png")
+  list(APPEND pack_inputs ${KOVALT_GENERATED_DIR}/scene.js ${KOVALT_GENERATED_DIR}/icons/window.png scene_data)
 endif()
 
 set(asset_dir ${KOVALT_GENERATED_DIR}/assets)
