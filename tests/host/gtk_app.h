@@ -1,0 +1,34 @@
+// An application handle whose window thread is a real GTK main loop on a thread of its own (needs a
+// display: the suite runs under xvfb-run). One per test program, since GTK lives once per process.
+#pragma once
+
+#include "platform/web_shell.h"
+
+#include <future>
+#include <memory>
+
+namespace kovalt::test {
+
+class GtkApp : public platform::AppHandle {
+ public:
+  static GtkApp& instance();
+
+  void minimize_main_window() override {}
+  bool request_exit(int) override { return false; }
+  void emit(const std::string&, const nlohmann::json&) override {}
+  void run_on_window_thread(std::function<void()> fn) override;
+
+  // Runs fn on the window thread and waits for its result.
+  template <class Fn>
+  auto call(Fn fn) {
+    auto job = std::make_shared<std::packaged_task<decltype(fn())()>>(std::move(fn));
+    auto result = job->get_future();
+    run_on_window_thread([job] { (*job)(); });
+    return result.get();
+  }
+
+ private:
+  GtkApp();
+};
+
+}  // namespace kovalt::test
