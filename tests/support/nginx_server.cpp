@@ -44,6 +44,26 @@ bool accepts_connections(std::uint16_t port) {
   return ok;
 }
 
+constexpr const char* kMarkerPath = "/.kovalt-log-marker";
+
+// Asks for the marker path and waits for the answer.
+void request_marker(std::uint16_t port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(port);
+  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    const std::string request = std::string("GET ") + kMarkerPath + " HTTP/1.0\r\n\r\n";
+    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+      char buffer[4096];
+      while (recv(fd, buffer, sizeof buffer, 0) > 0) {
+      }
+    }
+  }
+  if (fd >= 0) close(fd);
+}
+
 std::string config_text(const std::filesystem::path& root, std::uint16_t port, const std::string& snippet) {
   std::ostringstream conf;
   // One process in the foreground: nothing to daemonise, no worker that drops privileges.
@@ -126,10 +146,23 @@ std::string NginxServer::url(const std::string& path) const {
 }
 
 std::vector<std::string> NginxServer::requests() const {
-  std::vector<std::string> lines;
-  std::ifstream in(work_dir_ / "access.log");
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
+  // nginx logs a request just after answering it, so a client may read the log too early. It serves one
+  // request after another: once a marker request of our own is logged, every earlier one is too.
+  request_marker(port_);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (true) {
+    std::vector<std::string> lines;
+    bool marked = false;
+    std::ifstream in(work_dir_ / "access.log");
+    for (std::string line; std::getline(in, line);) {
+      if (line.find(kMarkerPath) == std::string::npos)
+        lines.push_back(line);
+      else
+        marked = true;
+    }
+    if (marked || std::chrono::steady_clock::now() > deadline) return lines;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 }  // namespace kovalt::test

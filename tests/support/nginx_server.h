@@ -23,7 +23,7 @@ class NginxServer {
   std::string url(const std::string& path = "") const;
 
   // One line per request served so far: "<method> <uri> <status> range=<Range> steam=<X-Steam-Id>
-  // agent=<User-Agent>", an absent header written as "-".
+  // agent=<User-Agent>", an absent header written as "-". Every request answered before the call is in.
   std::vector<std::string> requests() const;
 
  private:

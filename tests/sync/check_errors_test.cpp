@@ -1,0 +1,177 @@
+// Build checks that end early: game folder, refusal, manifest failures, offline mode, file failures.
+#include "build_fixture.h"
+
+#include "host/stop_flag.h"
+#include "support/read_only_rules.h"
+#include "sync/hash_cache.h"
+
+#include <gmock/gmock.h>
+
+namespace kovalt {
+namespace {
+
+using nlohmann::json;
+using test::pattern_bytes;
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+std::vector<std::string> log_lines(const std::string& log) {
+  std::vector<std::string> lines;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find(' ') + 1));  // no time
+  return lines;
+}
+
+class CheckErrors : public test::BuildFixture {
+ protected:
+  CheckErrors() {
+    mods = {{"@CF", "", ""}};
+    add_file("@CF/addons/a.pbo", "aaaa");
+    add_file("@CF/addons/b.pbo", "bbbb");
+  }
+};
+
+TEST_F(CheckErrors, AGameFolderWithoutTheGameIsRefusedBeforeAnythingElse) {
+  std::filesystem::remove(game / "DayZ_x64.exe");
+  std::filesystem::create_directory(game / "DayZ_x64.exe");
+  const auto result = run();
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "Не нашёл DayZ, укажите папку игры в настройках");
+  EXPECT_THAT(nginx->requests(), IsEmpty());
+  EXPECT_FALSE(std::filesystem::exists(data / "manifest.json"));
+}
+
+TEST_F(CheckErrors, ARefusedPlayerGetsTheDenyReplyAndTheDataFilesStayAsTheyWere) {
+  test::write_file(data / "manifest.json", "old manifest");
+  test::write_file(data / "hashes.json", "old hashes");
+  login("666");
+  const auto result = run();
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(result.value(), json({{"deny", "666"}, {"ok", false}, {"text", "Вас нет в списке игроков"}}));
+  EXPECT_EQ(test::read_file(data / "manifest.json"), "old manifest");
+  EXPECT_EQ(test::read_file(data / "hashes.json"), "old hashes");
+  EXPECT_THAT(log_lines(error_log()), ElementsAre("manifest: 403 for 666"));
+  EXPECT_THAT(app.events(), IsEmpty());
+}
+
+TEST_F(CheckErrors, AManifestThatCannotBeHadEndsWithNoConnectionAndOneLogLine) {
+  const std::tuple<const char*, std::string, std::string> cases[] = {
+      {"missing", "/build/none.json", "manifest: HTTP status 404 Not Found for url ("},
+      {"empty body", "/build/empty.json", "manifest: "},
+      {"not JSON", "/build/text.json", "manifest: "},
+      {"with byte-order mark", "/build/bom.json", "manifest: "},
+      {"no server", "", "manifest: "},
+  };
+  test::write_file(stored("empty.json"), "");
+  test::write_file(stored("text.json"), "{files");
+  test::write_file(stored("bom.json"), "\xEF\xBB\xBF{}");
+  test::write_file(data / "manifest.json", "{}");
+  for (const auto& [label, path, logged] : cases) {
+    std::filesystem::remove(data / "error.log");
+    manifest_url = path.empty() ? "http://127.0.0.1:1/build/manifest.json" : nginx->url(path);
+    const auto result = run();
+    ASSERT_FALSE(result.ok()) << label;
+    EXPECT_EQ(result.error(), "Нет связи с хранилищем сборки, попробуйте позже") << label;
+    const auto lines = log_lines(error_log());
+    ASSERT_EQ(lines.size(), 1u) << label;
+    EXPECT_THAT(lines[0], ::testing::StartsWith(logged)) << label;
+    EXPECT_EQ(test::read_file(data / "manifest.json"), "{}") << label;
+  }
+}
+
+TEST_F(CheckErrors, AManifestAddressWithoutSlashFailsInTheRequest) {
+  manifest_url = "manifest.json";
+  const auto result = run();
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "Нет связи с хранилищем сборки, попробуйте позже");
+  EXPECT_EQ(log_lines(error_log()).size(), 1u);
+}
+
+TEST_F(CheckErrors, AManifestThatCannotBeSavedEndsTheCheckWithTheSaveError) {
+  std::filesystem::create_directories(data / "manifest.json" / "x");
+  const auto result = run();
+  ASSERT_FALSE(result.ok());
+  EXPECT_THAT(result.error(), HasSubstr("(os error "));
+  EXPECT_THAT(file_requests(), IsEmpty());
+}
+
+TEST_F(CheckErrors, OfflineUsesTheCachedManifestAndCannotFetch) {
+  test::write_file(data / "manifest.json", json({{"files", entries}}).dump());
+  test::write_file(build_file("@CF/addons/a.pbo"), "aaaa");
+  test::write_file(build_file("@CF/addons/b.pbo"), "bbbb");
+  manifest_url.clear();
+  login("0");  // nobody logged in: offline does not ask
+  const auto good = run();
+  ASSERT_TRUE(good.ok()) << good.error();
+  EXPECT_EQ(good.value()["text"], "Мод на месте");
+  EXPECT_EQ(app.events().front()["text"], "Проверяю файлы");  // no Steam wait first
+
+  std::filesystem::remove(build_file("@CF/addons/b.pbo"));
+  std::filesystem::remove(data / "hashes.json");
+  const auto missing = run();
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "Хранилище сборки не указано");
+  EXPECT_EQ(load_hash_cache(data / "hashes.json").size(), 1u);  // saved by the file check
+  EXPECT_THAT(nginx->requests(), IsEmpty());
+}
+
+TEST_F(CheckErrors, AMissingAssetEndsTheCheckBeforeLaterFiles) {
+  std::filesystem::remove(stored("a.pbo"));
+  const auto result = run();
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "Хранилище сборки не отдаёт файл, попробуйте позже");
+  EXPECT_THAT(log_lines(error_log()), ElementsAre("a.pbo: 404 Not Found"));
+  EXPECT_THAT(file_requests(), ElementsAre(HasSubstr("GET /build/a.pbo 404")))
+      << ::testing::PrintToString(nginx->requests());
+  EXPECT_TRUE(std::filesystem::exists(data / "hashes.json"));
+}
+
+TEST_F(CheckErrors, ABodyLongerThanTheManifestSizeIsKeptAsPartialAndReplacedNextTime) {
+  test::write_file(stored("a.pbo"), "aaaaEXTRA");
+  const auto result = run();
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "a.pbo пришёл не целиком, жмите ещё раз");
+  EXPECT_EQ(test::read_file(build_file("@CF/addons/a.pbo.part")), "aaaaEXTRA");
+  EXPECT_FALSE(std::filesystem::exists(build_file("@CF/addons/a.pbo")));
+
+  test::write_file(stored("a.pbo"), "aaaa");
+  const auto again = run();
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(test::read_file(build_file("@CF/addons/a.pbo")), "aaaa");
+  EXPECT_THAT(file_requests()[1], HasSubstr("GET /build/a.pbo 200 range=-"));  // not resumed
+}
+
+TEST_F(CheckErrors, CorruptDataNeverReplacesTheTarget) {
+  test::write_file(build_file("@CF/addons/a.pbo"), "old!");
+  test::write_file(stored("a.pbo"), "aXaa");
+  const auto result = run();
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "a.pbo пришёл битым, жмите ещё раз");
+  EXPECT_EQ(test::read_file(build_file("@CF/addons/a.pbo")), "old!");
+  EXPECT_FALSE(std::filesystem::exists(build_file("@CF/addons/a.pbo.part")));
+}
+
+TEST_F(CheckErrors, AFileThatCannotBeOpenedEndsTheCheckAfterSavingTheCache) {
+  test::write_file(build_file("@CF/addons/a.pbo"), "aaaa");
+  test::write_file(build_file("@CF/addons/b.pbo"), "bbbb");
+  std::filesystem::permissions(build_file("@CF/addons/b.pbo"), std::filesystem::perms::none);
+  test::PermissionsBind bind;
+  const auto result = run();
+  ASSERT_FALSE(result.ok());
+  EXPECT_THAT(result.error(), EndsWith("(os error 13)"));
+  const auto cache = load_hash_cache(data / "hashes.json");
+  EXPECT_EQ(cache.size(), 1u);
+  EXPECT_TRUE(cache.contains("@cf/addons/a.pbo"));
+}
+
+TEST_F(CheckErrors, ATargetFolderThatCannotBeMadeEndsTheCheck) {
+  test::write_file(game / "!KovaltOrska" / "@CF" / "addons", "a file where the folder should be");
+  const auto result = run();
+  ASSERT_FALSE(result.ok());
+  EXPECT_THAT(result.error(), HasSubstr("(os error "));
+}
+
+}  // namespace
+}  // namespace kovalt
