@@ -5,6 +5,7 @@
 
 #include "deployment.h"
 #include "gtk_app.h"
+#include "platform/linux/window_thread_call.h"
 #include "platform/url_opener.h"
 #include "support/named_process.h"
 #include "support/recording_app.h"
@@ -44,7 +45,7 @@ TEST(CopyText, PutsTheDigitsOnTheClipboard) {
   auto& app = test::GtkApp::instance();
   for (const std::string text : {"76561198000000017", "12345678901234567890", "7"}) {
     EXPECT_EQ(copy_text(app, text).value(), nullptr);
-    const std::string on_clipboard = app.call([] {
+    const std::string on_clipboard = platform::call_on_window_thread(app, [] {
       gchar* held = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
       std::string copy = held ? held : "<nothing>";
       g_free(held);
@@ -128,7 +129,7 @@ CommandResult pick_with(const std::function<bool(GtkWidget*)>& answer) {
   auto& app = test::GtkApp::instance();
   auto reply = std::async(std::launch::async, [&app] { return pick_dir(app); });
   for (int i = 0; i < 500; ++i) {
-    const bool answered = app.call([&] {
+    const bool answered = platform::call_on_window_thread(app, [&] {
       GtkWidget* dialog = shown_folder_dialog();
       if (!dialog) return false;
       EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Папка DayZ");

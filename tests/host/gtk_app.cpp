@@ -1,7 +1,10 @@
 #include "gtk_app.h"
 
+#include "platform/linux/gtk_thread.h"
+
 #include <gtk/gtk.h>
 
+#include <future>
 #include <stdexcept>
 #include <thread>
 
@@ -23,15 +26,6 @@ GtkApp::GtkApp() {
   if (!ready.get()) throw std::runtime_error("GTK cannot reach a display; run the suite under xvfb-run");
 }
 
-void GtkApp::run_on_window_thread(std::function<void()> fn) {
-  auto* heap = new std::function<void()>(std::move(fn));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
+void GtkApp::run_on_window_thread(std::function<void()> fn) { platform::post_to_gtk_thread(std::move(fn)); }
 
 }  // namespace kovalt::test

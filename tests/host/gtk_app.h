@@ -4,8 +4,6 @@
 
 #include "platform/web_shell.h"
 
-#include <future>
-#include <memory>
 
 namespace kovalt::test {
 
@@ -17,15 +15,6 @@ class GtkApp : public platform::AppHandle {
   bool request_exit(int) override { return false; }
   void emit(const std::string&, const nlohmann::json&) override {}
   void run_on_window_thread(std::function<void()> fn) override;
-
-  // Runs fn on the window thread and waits for its result.
-  template <class Fn>
-  auto call(Fn fn) {
-    auto job = std::make_shared<std::packaged_task<decltype(fn())()>>(std::move(fn));
-    auto result = job->get_future();
-    run_on_window_thread([job] { (*job)(); });
-    return result.get();
-  }
 
  private:
   GtkApp();

@@ -1,0 +1,11 @@
+// Hands a function to the GTK main loop's thread.
+#pragma once
+
+#include <functional>
+
+namespace kovalt::platform {
+
+// Runs fn on the thread of the default GLib main context: at once when called there, else from its loop.
+void post_to_gtk_thread(std::function<void()> fn);
+
+}  // namespace kovalt::platform
