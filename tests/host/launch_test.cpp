@@ -61,6 +61,7 @@ class LaunchTest : public ::testing::Test {
     EXPECT_FALSE(fs::exists(data / "last_launch.txt"));
   }
 
+  test::ProcessNamesLock process_names;
   test::TempDir dir;
   test::ScopedEnv home{"HOME", (dir / "home").string()};
   test::ScopedEnv xdg{"XDG_DATA_HOME", (dir / "share").string()};

@@ -2,9 +2,12 @@
 
 #include "support/temp_dir.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <stdexcept>
@@ -35,6 +38,14 @@ NamedProcess::~NamedProcess() {
   ::kill(pid_, SIGKILL);
   ::waitpid(pid_, nullptr, 0);
 }
+
+ProcessNamesLock::ProcessNamesLock() {
+  const auto file = std::filesystem::temp_directory_path() / "kovalt-test-process-names.lock";
+  fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0) throw std::runtime_error("cannot lock " + file.string());
+}
+
+ProcessNamesLock::~ProcessNamesLock() { ::close(fd_); }
 
 void write_recording_program(const std::filesystem::path& program, const std::filesystem::path& record) {
   const std::string quoted_record = "'" + record.string() + "'";
