@@ -3,6 +3,7 @@
 // answered, like events, by running a line of script in the page on the GTK thread.
 #include "platform/web_shell.h"
 
+#include "platform/linux/gtk_thread.h"
 #include "platform/linux/page_bridge_script.h"
 
 #include <gtk/gtk.h>
@@ -19,18 +20,6 @@ namespace {
 
 constexpr const char* kScheme = "kovalt";
 constexpr const char* kOrigin = "kovalt://localhost/";
-
-// Runs fn on the GTK thread: at once when called there, else from the main loop.
-void post_to_main(std::function<void()> fn) {
-  auto* heap = new std::function<void()>(std::move(fn));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
 
 std::string random_token() {
   std::random_device device;
@@ -181,13 +170,13 @@ class GtkWebShell final : public WebShell {
   }
 
   void minimize_main_window() override {
-    post_to_main([this] {
+    post_to_gtk_thread([this] {
       if (window_) gtk_window_iconify(window_);
     });
   }
 
   bool request_exit(int code) override {
-    post_to_main([this, code] { end_loop(code); });
+    post_to_gtk_thread([this, code] { end_loop(code); });
     return true;
   }
 
@@ -195,15 +184,15 @@ class GtkWebShell final : public WebShell {
     const std::string script =
         "window.__KOVALT_HOST__&&window.__KOVALT_HOST__.emit(" + json_for_script(nlohmann::json(event)) + "," +
         json_for_script(payload) + ")";
-    post_to_main([this, script] { run_in_page(script); });
+    post_to_gtk_thread([this, script] { run_in_page(script); });
   }
 
-  void run_on_window_thread(std::function<void()> fn) override { post_to_main(std::move(fn)); }
+  void run_on_window_thread(std::function<void()> fn) override { post_to_gtk_thread(std::move(fn)); }
 
   void settle(long long id, bool ok, const nlohmann::ordered_json& value) {
     const std::string script = "window.__KOVALT_HOST__&&window.__KOVALT_HOST__.settle(" + std::to_string(id) +
                                "," + (ok ? "true" : "false") + "," + json_for_script(value) + ")";
-    post_to_main([this, script] { run_in_page(script); });
+    post_to_gtk_thread([this, script] { run_in_page(script); });
   }
 
  private:
