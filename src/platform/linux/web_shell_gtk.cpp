@@ -20,6 +20,7 @@ namespace {
 
 constexpr const char* kScheme = "kovalt";
 constexpr const char* kOrigin = "kovalt://localhost/";
+constexpr guint kStorageFlushMs = 300;
 
 std::string random_token() {
   std::random_device device;
@@ -223,7 +224,18 @@ class GtkWebShell final : public WebShell {
     if (ended_) return;
     ended_ = true;
     exit_code_ = code;
-    if (gtk_main_level() > 0) gtk_main_quit();
+    if (gtk_main_level() == 0) return;
+    // Closing the page first lets WebKit write what the page stored; the loop then ends a moment later.
+    if (window_) {
+      GtkWidget* window = GTK_WIDGET(window_);
+      window_ = nullptr;
+      view_ = nullptr;
+      gtk_widget_destroy(window);
+    }
+    g_timeout_add(kStorageFlushMs, [](gpointer) -> gboolean {
+      gtk_main_quit();
+      return G_SOURCE_REMOVE;
+    }, nullptr);
   }
 
   void apply_black_window_background(const GdkRGBA& color) {
