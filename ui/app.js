@@ -340,12 +340,12 @@
     const monAt = (x, y) => V.add(V.add(SCR.tl, V.mul(V.sub(SCR.tr, SCR.tl), x / MON_W)), V.mul(V.sub(SCR.bl, SCR.tl), y / MON_H));
     const pageAt = (x, y) => V.add(V.add(PG.top, V.mul(PG.ax, (x / PAGE_W - 0.5) * PG.w)), [0, (-y / PAGE_H) * PG.h, 0]);
 
-    return { pose, knobPose, plane, pickRay, monAt, pageAt };
+    return { pose, knobPose, pickRay, monAt, pageAt };
   }
 
   const parts = {
-    clamp, mix, smooth, ease, errText, OPT_DEFAULTS, mergeOptions, hourIndex, logOnline, dayView, restartIn,
-    modView, demoStep, makeSound, pick, pageIx, segmentZ, geometry,
+    OPT_DEFAULTS, mergeOptions, hourIndex, logOnline, dayView, restartIn, modView, demoStep, makeSound, pageIx,
+    segmentZ, geometry,
   };
   if (typeof module === 'object' && module.exports) {
     module.exports = parts;
