@@ -58,11 +58,12 @@ BuildFixture::BuildFixture() {
   login("12345");
 }
 
-void BuildFixture::login(const std::string& active_user) {
+void BuildFixture::login(const std::string& active_user, const std::string& steam_path) {
   write_file(root / "home" / ".steam" / "registry.vdf",
              "\"Registry\"\n{\n \"HKCU\"\n {\n  \"Software\"\n  {\n   \"Valve\"\n   {\n    \"Steam\"\n    {\n"
-             "     \"ActiveProcess\"\n     {\n      \"ActiveUser\" \"" +
-                 active_user + "\"\n     }\n    }\n   }\n  }\n }\n}\n");
+             "     \"SteamPath\" \"" +
+                 steam_path + "\"\n     \"ActiveProcess\"\n     {\n      \"ActiveUser\" \"" + active_user +
+                 "\"\n     }\n    }\n   }\n  }\n }\n}\n");
 }
 
 void BuildFixture::add_file(const std::string& path, const std::string& bytes, const std::string& asset) {

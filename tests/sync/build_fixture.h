@@ -47,8 +47,9 @@ class BuildFixture : public ::testing::Test {
  protected:
   BuildFixture();
 
-  // Steam's registry with this ActiveUser value (as Steam writes it, a number in text).
-  void login(const std::string& active_user);
+  // Steam's registry with this ActiveUser value (as Steam writes it, a number in text) and, when given,
+  // the Steam folder.
+  void login(const std::string& active_user, const std::string& steam_path = "");
   // A build file: stored under the storage folder as `asset` (default: its file name) and listed in the
   // manifest with its true size and hash unless given.
   void add_file(const std::string& path, const std::string& bytes, const std::string& asset = "");

@@ -1,0 +1,107 @@
+// The command: one check at a time, the stop flag, the Steam login wait, a check that fails abnormally.
+#include "sync/sync_command.h"
+
+#include "build_fixture.h"
+#include "host/stop_flag.h"
+#include "host/window_commands.h"
+
+#include <gmock/gmock.h>
+
+#include <future>
+#include <thread>
+
+namespace kovalt {
+namespace {
+
+using nlohmann::json;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+constexpr const char* kNoLogin = "Войдите в Steam, без него сборку не скачать";
+
+// Waits until the app has received this many events.
+bool wait_for_events(test::EventApp& app, std::size_t count) {
+  for (int i = 0; i < 500 && app.events().size() < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return app.events().size() >= count;
+}
+
+class SyncCommand : public test::BuildFixture {
+ protected:
+  SyncCommand() { login("0"); }  // Steam keeps 0 while nobody is logged in
+  void TearDown() override { stop_requested = false; }
+
+  // The command as the page calls it, with the configuration beside the test program (the built-in one:
+  // online, so it waits for the Steam login first).
+  std::future<CommandResult> start_sync(platform::AppHandle& handle) {
+    return std::async(std::launch::async, [&handle, dir = game.string()] { return sync(handle, dir, false); });
+  }
+};
+
+TEST_F(SyncCommand, ASecondCheckIsRefusedWhileOneRunsAndTheStopEndsTheLoginWait) {
+  // A Steam folder whose client leaves a mark when it is started.
+  const auto steam = root / "steam";
+  test::write_file(steam / "steam.exe", "#!/bin/sh\ntouch \"" + (root / "steam-started").string() + "\"\n");
+  std::filesystem::permissions(steam / "steam.exe", std::filesystem::perms::owner_all);
+  login("0", steam.string());
+  auto first = start_sync(app);
+  ASSERT_TRUE(wait_for_events(app, 1));
+  for (int i = 0; i < 300 && !std::filesystem::exists(root / "steam-started"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(std::filesystem::exists(root / "steam-started"));
+  EXPECT_THAT(app.events(), ElementsAre(json({{"text", "Жду вход в Steam"}})));
+  EXPECT_TRUE(sync_running);
+
+  const auto second = sync(app, game.string(), true);
+  ASSERT_FALSE(second.ok());
+  EXPECT_EQ(second.error(), "Проверка уже идёт");
+
+  sync_stop();
+  ASSERT_EQ(first.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+  const auto result = first.get();
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), kNoLogin);
+  EXPECT_FALSE(sync_running);
+  EXPECT_EQ(app.events().size(), 1u);
+}
+
+TEST_F(SyncCommand, AStopRaisedBeforeTheCheckDoesNotEndIt) {
+  sync_stop();
+  auto check = start_sync(app);
+  ASSERT_TRUE(wait_for_events(app, 1));
+  login("12345");  // the wait goes on and sees the login
+  ASSERT_EQ(check.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  const auto result = check.get();
+  // Past the wait: the built-in storage address is not served here.
+  ASSERT_FALSE(result.ok());
+  EXPECT_NE(result.error(), kNoLogin);
+  EXPECT_THAT(error_log(), HasSubstr(" manifest: "));
+}
+
+class ThrowingApp : public test::EventApp {
+ public:
+  void emit(const std::string&, const json&) override { throw std::runtime_error("no window"); }
+};
+
+TEST_F(SyncCommand, ACheckThatFailsAbnormallyReleasesTheGuard) {
+  ThrowingApp throwing;
+  const auto result = sync(throwing, game.string(), false);
+  ASSERT_FALSE(result.ok());
+  EXPECT_THAT(result.error(), HasSubstr("no window"));
+  EXPECT_FALSE(sync_running);
+
+  auto next = start_sync(app);  // not refused: it waits for the login
+  ASSERT_TRUE(wait_for_events(app, 1));
+  sync_stop();
+  EXPECT_EQ(next.get().error(), kNoLogin);
+}
+
+TEST_F(SyncCommand, TheGameFolderIsCheckedBeforeSteam) {
+  std::filesystem::remove(game / "DayZ_x64.exe");
+  const auto result = sync(app, game.string(), false);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "Не нашёл DayZ, укажите папку игры в настройках");
+  EXPECT_TRUE(app.events().empty());
+}
+
+}  // namespace
+}  // namespace kovalt
