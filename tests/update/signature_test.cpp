@@ -63,8 +63,7 @@ TEST_F(MinisignVerify, AcceptsBothSignatureKindsAndRejectsTampering) {
   const std::string signature_line(minisign_lines(prehashed)[1]);
   const std::string bad_algorithm =
       "RX" + signature_line.substr(2);  // "Ed"/"ED" become another algorithm name (same length in Base64)
-  std::string crlf;
-  for (auto line : minisign_lines(prehashed)) crlf += std::string(line) + "\r\n";
+  const std::string crlf = test::with_crlf(prehashed);
 
   struct Case {
     const char* name;
@@ -129,8 +128,7 @@ TEST_F(MinisignVerify, InstallerMustBeSignedForTheAnnouncedVersion) {
 
 TEST_F(MinisignVerify, TrustedCommentOfTheLaunchersRule) {
   const std::string file = key->signature_file("x", "timestamp:1\tfile:KovaltOrska_0.2.2_x64-setup.exe");
-  std::string crlf;
-  for (auto line : minisign_lines(file)) crlf += std::string(line) + "\r\n";
+  const std::string crlf = test::with_crlf(file);
   EXPECT_EQ(signature_trusted_comment(" \n" + base64(file) + "\n"), "timestamp:1\tfile:KovaltOrska_0.2.2_x64-setup.exe");
   EXPECT_EQ(signature_trusted_comment(base64(crlf)), "timestamp:1\tfile:KovaltOrska_0.2.2_x64-setup.exe");
   EXPECT_EQ(signature_trusted_comment("not base64"), "");

@@ -43,6 +43,12 @@ std::string base64(std::string_view bytes) {
   return out;
 }
 
+std::string with_crlf(std::string_view text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
 MinisignKey::MinisignKey() {
   run({"minisign", "-G", "-W", "-p", (dir_ / "key.pub").string(), "-s", (dir_ / "key.sec").string()});
 }

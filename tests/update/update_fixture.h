@@ -15,6 +15,8 @@
 namespace kovalt::test {
 
 std::string base64(std::string_view bytes);
+// The text with every line feed preceded by a carriage return.
+std::string with_crlf(std::string_view text);
 
 // A minisign key pair without a password.
 class MinisignKey {

@@ -1,0 +1,181 @@
+// upd_check against release documents served by a real nginx on loopback.
+#include "update/pending_update.h"
+#include "update/upd_check.h"
+#include "update/update_fixture.h"
+
+#include "platform/executable_path.h"
+#include "support/nginx_server.h"
+
+#include <gtest/gtest.h>
+
+namespace kovalt {
+namespace {
+
+using test::base64;
+using test::write_file;
+
+// Answers only requests that ask for JSON, like a release host that checks its clients.
+constexpr const char* kHostRules = R"(
+    location /launcher/ { if ($http_accept != "application/json") { return 406; } }
+    location = /none/latest.json { return 204; }
+)";
+
+class UpdCheck : public test::UpdateEnvTest {
+ protected:
+  static void SetUpTestSuite() { key = new test::MinisignKey; }
+  static void TearDownTestSuite() { delete key; }
+
+  void SetUp() override {
+    UpdateEnvTest::SetUp();
+    nginx.emplace(home_ / "www", kHostRules);
+  }
+  void TearDown() override {
+    nginx.reset();
+    UpdateEnvTest::TearDown();
+  }
+
+  // Publishes a release document at `path` with one platform entry.
+  void publish(const std::string& path, const std::string& version, const std::string& signature,
+               const std::string& platform = "linux-x86_64-deb") {
+    nlohmann::json document = {{"version", version},
+                               {"notes", "Fixes"},
+                               {"pub_date", "2024-05-01T10:00:00Z"},
+                               {"platforms", {{platform, {{"url", nginx->url("/dl/setup.deb")}, {"signature", signature}}}}}};
+    write_file(home_ / "www" / path.substr(1), document.dump());
+  }
+
+  nlohmann::json check(const std::vector<std::string>& update_list, bool insecure_allowed = true) {
+    auto s = settings({"https://127.0.0.1:1/never-used.json"}, key->pubkey_base64());
+    s.insecure_transport_allowed = insecure_allowed;
+    Config config;
+    config.update = update_list;
+    const auto result = upd_check(s, config);
+    EXPECT_TRUE(result.ok()) << "upd_check never replies with an error";
+    return result.ok() ? nlohmann::json(result.value()) : nlohmann::json();
+  }
+
+  static test::MinisignKey* key;
+  std::optional<test::NginxServer> nginx;
+};
+test::MinisignKey* UpdCheck::key = nullptr;
+
+TEST_F(UpdCheck, AcceptsOnlyReleasesWhoseSignatureNamesTheirVersion) {
+  const std::string comment = "timestamp:1714557600\tfile:KovaltOrska_0.2.2_amd64.deb";
+  const std::string signature = key->signature_base64("installer", comment);
+  const std::string crlf_file = test::with_crlf(key->signature_file("installer", "x _0.2.2_"));
+
+  struct Case {
+    const char* name;
+    std::string version, signature, platform;
+    nlohmann::json reply;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"newer, signed for it", "0.2.2", signature, "linux-x86_64-deb", "0.2.2", {}},
+      {"v prefix", "v0.2.2", signature, "linux-x86_64-deb", "0.2.2", {}},
+      {"key without installer kind", "0.2.2", signature, "linux-x86_64", "0.2.2", {}},
+      {"signature of another version", "0.2.3", signature, "linux-x86_64-deb", nullptr,
+       {"update check: signature is not for 0.2.3: " + comment}},
+      {"signature not Base64", "0.2.2", "not base64!", "linux-x86_64-deb", nullptr,
+       {"update check: signature is not for 0.2.2: "}},
+      {"carriage returns", "0.2.3", base64(crlf_file), "linux-x86_64-deb", nullptr,
+       {"update check: signature is not for 0.2.3: x _0.2.2_"}},
+      {"same version", "0.2.1", signature, "linux-x86_64-deb", nullptr, {}},
+      {"older version", "0.1.9", signature, "linux-x86_64-deb", nullptr, {}},
+      {"pre-release of the running version", "0.2.1-rc.1", signature, "linux-x86_64-deb", nullptr, {}},
+      {"no entry for this build", "0.2.2", signature, "windows-x86_64-nsis", nullptr,
+       {"update check: None of the fallback platforms `[\"linux-x86_64-deb\", \"linux-x86_64\"]` were found in the "
+        "response `platforms` object"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(home_ / "data" / "com.kovaltorska.launcher" / "error.log");
+    take_pending_update();
+    publish("/launcher/latest.json", c.version, c.signature, c.platform);
+    EXPECT_EQ(check({nginx->url("/launcher/latest.json")}), c.reply);
+    EXPECT_EQ(log_lines(), c.log);
+    EXPECT_EQ(take_pending_update().has_value(), c.reply.is_string());
+  }
+}
+
+TEST_F(UpdCheck, TheAcceptedOfferCarriesWhatTheInstallNeeds) {
+  const std::string signature = key->signature_base64("installer", "file:KovaltOrska_0.2.2_amd64.deb");
+  publish("/launcher/latest.json", "0.2.2", signature);
+  ASSERT_EQ(check({nginx->url("/launcher/latest.json")}), "0.2.2");
+  const auto offer = take_pending_update();
+  ASSERT_TRUE(offer);
+  EXPECT_EQ(offer->version, "0.2.2");
+  EXPECT_EQ(offer->download_url, nginx->url("/dl/setup.deb"));
+  EXPECT_EQ(offer->signature, signature);
+  EXPECT_EQ(offer->download_timeout, std::chrono::seconds(900));
+  EXPECT_EQ(offer->pubkey, key->pubkey_base64());
+  EXPECT_EQ(offer->install_mode, "quiet");
+  EXPECT_EQ(offer->installer_args, std::vector<std::string>{"/D=" + platform::executable_path()->parent_path().string()});
+  EXPECT_FALSE(take_pending_update()) << "the slot is emptied by taking";
+
+  // The updater asks for JSON (the host answers others with 406) under its own name.
+  const auto requests = nginx->requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0], "GET /launcher/latest.json 200 range=- steam=- agent=kovalt-launcher/0.2.1");
+}
+
+TEST_F(UpdCheck, ALaterAcceptedCheckReplacesTheOffer) {
+  publish("/launcher/latest.json", "0.2.2", key->signature_base64("a", "_0.2.2_"));
+  ASSERT_EQ(check({nginx->url("/launcher/latest.json")}), "0.2.2");
+  publish("/launcher/latest.json", "0.2.3", key->signature_base64("b", "_0.2.3_"));
+  ASSERT_EQ(check({nginx->url("/launcher/latest.json")}), "0.2.3");
+  EXPECT_EQ(take_pending_update()->version, "0.2.3");
+}
+
+TEST_F(UpdCheck, EndpointsFromTheConfigurationAndTheirFailures) {
+  publish("/launcher/latest.json", "0.2.2", key->signature_base64("a", "_0.2.2_"));
+  publish("/launcher/linux/x86_64/deb/0.2.1/latest.json", "0.2.2", key->signature_base64("a", "_0.2.2_"));
+  write_file(home_ / "www" / "launcher" / "broken.json", "{\"version\": ");
+  const std::string good = nginx->url("/launcher/latest.json");
+  const std::string missing = nginx->url("/launcher/missing.json");
+  const std::string refused = "http://127.0.0.1:1/latest.json";
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> update;
+    bool insecure_allowed;
+    nlohmann::json reply;
+    std::string log_prefix;  // of the one expected log line; empty: nothing logged
+  } cases[] = {
+      {"only the second entry parses", {"not a url", good}, true, "0.2.2", ""},
+      {"no entry parses", {"not a url", "::"}, true, nullptr, "update check: Updater does not have any endpoints set."},
+      {"plain HTTP refused", {good}, false, nullptr,
+       "update check: The configured updater endpoint must use a secure protocol like `https`."},
+      {"a failing endpoint is passed over", {missing, good}, true, "0.2.2", ""},
+      {"placeholders", {nginx->url("/launcher/{{target}}/{{arch}}/{{bundle_type}}/{{current_version}}/latest.json")},
+       true, "0.2.2", ""},
+      {"no update (204) ends the check", {nginx->url("/none/latest.json"), good}, true, nullptr, ""},
+      {"no endpoint gave a document", {missing}, true, nullptr,
+       "update check: Could not fetch a valid release JSON from the remote"},
+      {"the last error counts, not a later status", {refused, missing}, true, nullptr,
+       "update check: Couldn't connect to server"},
+      {"a document that does not read", {nginx->url("/launcher/broken.json")}, true, nullptr,
+       "update check: the release document is not JSON"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(home_ / "data" / "com.kovaltorska.launcher" / "error.log");
+    take_pending_update();
+    EXPECT_EQ(check(c.update, c.insecure_allowed), c.reply);
+    const auto log = log_lines();
+    if (c.log_prefix.empty()) {
+      EXPECT_TRUE(log.empty()) << log.front();
+    } else {
+      ASSERT_EQ(log.size(), 1u);
+      EXPECT_TRUE(log[0].starts_with(c.log_prefix)) << log[0];
+    }
+  }
+}
+
+TEST_F(UpdCheck, WithoutConfiguredEntriesTheSettingsEndpointsServe) {
+  publish("/launcher/latest.json", "0.2.2", key->signature_base64("a", "_0.2.2_"));
+  auto s = settings({"not a url", nginx->url("/launcher/latest.json")}, key->pubkey_base64());
+  EXPECT_EQ(nlohmann::json(upd_check(s, Config{}).value()), "0.2.2");
+}
+
+}  // namespace
+}  // namespace kovalt
