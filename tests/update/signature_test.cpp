@@ -32,21 +32,11 @@ TEST(Base64, AcceptsOnlyCanonicalStandardText) {
 
 class MinisignVerify : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    key = new MinisignKey;
-    other = new MinisignKey;
-  }
-  static void TearDownTestSuite() {
-    delete key;
-    delete other;
-  }
   static std::string public_key_file(const MinisignKey& k) { return *decode_base64(k.pubkey_base64()); }
 
-  static MinisignKey* key;
-  static MinisignKey* other;
+  const MinisignKey* key = &test::release_key();
+  const MinisignKey* other = &test::other_key();
 };
-MinisignKey* MinisignVerify::key = nullptr;
-MinisignKey* MinisignVerify::other = nullptr;
 
 // Replaces line `index` of a signature file.
 std::string with_line(const std::string& file, std::size_t index, const std::string& line) {

@@ -4,7 +4,6 @@
 #include "update/update_fixture.h"
 
 #include "platform/executable_path.h"
-#include "support/nginx_server.h"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +21,7 @@ constexpr const char* kHostRules = R"(
 
 class UpdCheck : public test::UpdateEnvTest {
  protected:
-  static void SetUpTestSuite() { key = new test::MinisignKey; }
-  static void TearDownTestSuite() { delete key; }
-
-  void SetUp() override {
-    UpdateEnvTest::SetUp();
-    nginx.emplace(home_ / "www", kHostRules);
-  }
-  void TearDown() override {
-    nginx.reset();
-    UpdateEnvTest::TearDown();
-  }
+  UpdCheck() : UpdateEnvTest(kHostRules) {}
 
   // Publishes a release document at `path` with one platform entry.
   void publish(const std::string& path, const std::string& version, const std::string& signature,
@@ -54,10 +43,8 @@ class UpdCheck : public test::UpdateEnvTest {
     return result.ok() ? nlohmann::json(result.value()) : nlohmann::json();
   }
 
-  static test::MinisignKey* key;
-  std::optional<test::NginxServer> nginx;
+  const test::MinisignKey* key = &test::release_key();
 };
-test::MinisignKey* UpdCheck::key = nullptr;
 
 TEST_F(UpdCheck, AcceptsOnlyReleasesWhoseSignatureNamesTheirVersion) {
   const std::string comment = "timestamp:1714557600\tfile:KovaltOrska_0.2.2_amd64.deb";
@@ -88,7 +75,7 @@ TEST_F(UpdCheck, AcceptsOnlyReleasesWhoseSignatureNamesTheirVersion) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(home_ / "data" / "com.kovaltorska.launcher" / "error.log");
+    clear_log();
     take_pending_update();
     publish("/launcher/latest.json", c.version, c.signature, c.platform);
     EXPECT_EQ(check({nginx->url("/launcher/latest.json")}), c.reply);
@@ -158,7 +145,7 @@ TEST_F(UpdCheck, EndpointsFromTheConfigurationAndTheirFailures) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(home_ / "data" / "com.kovaltorska.launcher" / "error.log");
+    clear_log();
     take_pending_update();
     EXPECT_EQ(check(c.update, c.insecure_allowed), c.reply);
     const auto log = log_lines();

@@ -4,7 +4,6 @@
 #include "update/upd_install.h"
 #include "update/update_fixture.h"
 
-#include "support/nginx_server.h"
 #include "support/recording_app.h"
 
 #include <gtest/gtest.h>
@@ -49,23 +48,7 @@ class TimedApp : public test::RecordingApp {
 
 class UpdInstall : public test::UpdateEnvTest {
  protected:
-  static void SetUpTestSuite() {
-    key = new test::MinisignKey;
-    other_key = new test::MinisignKey;
-  }
-  static void TearDownTestSuite() {
-    delete key;
-    delete other_key;
-  }
-
-  void SetUp() override {
-    UpdateEnvTest::SetUp();
-    nginx.emplace(home_ / "www", kHostRules);
-  }
-  void TearDown() override {
-    nginx.reset();
-    UpdateEnvTest::TearDown();
-  }
+  UpdInstall() : UpdateEnvTest(kHostRules) {}
 
   // Serves the bytes at `path` and offers them as release `version` with this signature.
   void offer(const std::string& path, const std::string& bytes, const std::string& version,
@@ -98,12 +81,9 @@ class UpdInstall : public test::UpdateEnvTest {
     return out;
   }
 
-  static test::MinisignKey* key;
-  static test::MinisignKey* other_key;
-  std::optional<test::NginxServer> nginx;
+  const test::MinisignKey* key = &test::release_key();
+  const test::MinisignKey* other_key = &test::other_key();
 };
-test::MinisignKey* UpdInstall::key = nullptr;
-test::MinisignKey* UpdInstall::other_key = nullptr;
 
 TEST_F(UpdInstall, WithoutAnOfferThereIsNoUpdate) {
   TimedApp app;
@@ -131,7 +111,7 @@ TEST_F(UpdInstall, DownloadFailuresAreLoggedAndUseTheOfferUp) {
   write_file(home_ / "www" / "slow" / "setup.deb", bytes);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(home_ / "data" / "com.kovaltorska.launcher" / "error.log");
+    clear_log();
     put_pending_update(UpdateOffer{.version = "0.2.2", .download_url = nginx->url(c.url_path), .signature = signature,
                                    .download_timeout = c.timeout, .pubkey = key->pubkey_base64(),
                                    .install_mode = "quiet", .installer_args = {}});
@@ -171,7 +151,7 @@ TEST_F(UpdInstall, NothingIsWrittenOrStartedUnlessTheInstallerVerifies) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(home_ / "data" / "com.kovaltorska.launcher" / "error.log");
+    clear_log();
     offer("/dl/setup.deb", c.bytes, "0.2.3", c.signature);
     TimedApp app;
     const auto result = upd_install(app);
@@ -187,7 +167,7 @@ TEST_F(UpdInstall, NothingIsWrittenOrStartedUnlessTheInstallerVerifies) {
 
 TEST_F(UpdInstall, OnlyThisSystemsInstallerKindIsAccepted) {
   for (const std::string& bytes : {std::string("MZ\x90\x00 windows installer", 23), std::string("hello")}) {
-    std::filesystem::remove(home_ / "data" / "com.kovaltorska.launcher" / "error.log");
+    clear_log();
     offer("/dl/setup.bin", bytes, "0.2.3", key->signature_base64(bytes, "file:k_0.2.3_"));
     TimedApp app;
     EXPECT_EQ(upd_install(app).error(), kInstallFailed);

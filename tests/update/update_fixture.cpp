@@ -65,7 +65,20 @@ std::string MinisignKey::signature_file(const std::string& data, const std::stri
   return read_file(dir_ / "data.minisig");
 }
 
+const MinisignKey& release_key() {
+  static const MinisignKey key;
+  return key;
+}
+
+const MinisignKey& other_key() {
+  static const MinisignKey key;
+  return key;
+}
+
 void UpdateEnvTest::SetUp() {
+  // The keys outlive this test's temporary folder: make them before it is set.
+  release_key();
+  other_key();
   for (const char* name : kEnvNames) {
     const char* value = std::getenv(name);
     saved_env_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
@@ -75,9 +88,11 @@ void UpdateEnvTest::SetUp() {
   setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
   setenv("TMPDIR", (home_ / "tmp").c_str(), 1);
   take_pending_update();
+  nginx.emplace(home_ / "www", host_rules_);
 }
 
 void UpdateEnvTest::TearDown() {
+  nginx.reset();
   take_pending_update();
   for (const auto& [name, value] : saved_env_) {
     if (value)
@@ -92,6 +107,10 @@ std::vector<std::string> UpdateEnvTest::log_lines() const {
   std::ifstream log(home_ / "data" / "com.kovaltorska.launcher" / "error.log", std::ios::binary);
   for (std::string line; std::getline(log, line);) lines.push_back(line.substr(line.find(' ') + 1));
   return lines;
+}
+
+void UpdateEnvTest::clear_log() const {
+  std::filesystem::remove(home_ / "data" / "com.kovaltorska.launcher" / "error.log");
 }
 
 std::vector<std::filesystem::path> UpdateEnvTest::update_folders() const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "context/app_context.h"
+#include "support/nginx_server.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -34,15 +35,22 @@ class MinisignKey {
   TempDir dir_;
 };
 
+// The release key of the tests and another one, made once per test program.
+const MinisignKey& release_key();
+const MinisignKey& other_key();
+
 // A test whose error log, temporary folder and desktop configuration live in its own folder, with the
-// pending-update slot empty at start and end.
+// pending-update slot empty at start and end, and a release host (nginx) serving the folder "www".
 class UpdateEnvTest : public ::testing::Test {
  protected:
+  // `host_rules` go into the host's server block.
+  explicit UpdateEnvTest(std::string host_rules) : host_rules_(std::move(host_rules)) {}
   void SetUp() override;
   void TearDown() override;
 
   // The error log's lines without their time stamps ("<context>: <text>").
   std::vector<std::string> log_lines() const;
+  void clear_log() const;
   // The folders the updater made under the temporary folder.
   std::vector<std::filesystem::path> update_folders() const;
 
@@ -52,8 +60,10 @@ class UpdateEnvTest : public ::testing::Test {
   }
 
   TempDir home_;
+  std::optional<NginxServer> nginx;
 
  private:
+  std::string host_rules_;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
 };
 
