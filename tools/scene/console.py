@@ -6,7 +6,7 @@ geometry here is laid out around those same numbers.
 """
 import numpy as np
 
-from geometry import Node, Piece, box, quad, lathe, disc, cylinder, tube, merge, unit, rot, sag
+from geometry import Node, box, quad, lathe, disc, cylinder, tube, merge, unit, rot, sag
 
 # Places shared with the page.
 SCREEN_TL = np.array([-0.5789, 1.1859, 0.0249])
@@ -43,7 +43,7 @@ T_GRILLE = 'props__props_setka_rza'
 T_PLATE = 'metal__metal_list1'
 
 GLASS_BAND = (0.02, 0.02, 0.98, 0.23)  # frosted band of the radio texture: lamp tube and lenses
-ENAMEL = (0.1, 0.4, 0.9, 0.95)  # plain enamel part of the radio texture: label plates
+ENAMEL = (0.05, 0.27, 0.95, 0.43)  # clean enamel band of the radio texture: label plates
 
 
 def face_axes(right, up, normal):
@@ -113,6 +113,8 @@ def cabinet(node):
         node.add(T_BODY, merge([side, quad((x, 0.815, PANEL_Z), (x, 1.04, PANEL_Z), (x, 0.06, 0.5), (x, 0.06, 0.5),
                                            normal=(np.sign(x), 0, 0))]))
     node.add(T_BODY, box((0.92, 0.03, 0.56), (0, 1.045, 0.58), tile=0.5))  # desk top
+    node.add(T_BODY, quad((0.45, 1.03, 0.85), (-0.45, 1.03, 0.85), (-0.45, 0.06, 0.85), (0.45, 0.06, 0.85),
+                          uv=((0, 0), (1.8, 0), (1.8, 1.9), (0, 1.9)), normal=(0, 0, 1)))  # back
     # sign housing: a box behind the glass and a raised frame in front of it
     hx, hy = SIGN_W / 2, SIGN_H / 2
     node.add(T_DARK, box((SIGN_W + 0.03, SIGN_H + 0.03, 0.1), (0, SIGN_C[1], SIGN_C[2] + 0.055), tile=0.3))
@@ -229,7 +231,7 @@ def notebook(node):
     top = PAGE_TOP
     board = slab(ax, top, -PAGE_W / 2 - 0.02, PAGE_W / 2 + 0.02, -PAGE_H - 0.03, 0.03, -0.016, -0.004, tile=0.3)
     node.add(T_DARK, board)
-    node.add(T_BODY, slab(ax, top, -0.34, 0.3, -0.45, 0.24, -0.06, -0.016, tile=0.5))  # wall panel
+    node.add(T_BODY, slab(ax, top, -0.2, 0.2, -0.42, 0.2, -0.06, -0.016, tile=0.8))  # wall panel
     # spring binder along the top edge
     spring = []
     for k in range(14):

@@ -13,17 +13,6 @@ def unit(v):
     return v / np.where(n < 1e-12, 1.0, n)
 
 
-def frame_from(z_axis, up=(0.0, 1.0, 0.0)):
-    """Right-handed axes (x, y, z) with z along the given direction."""
-    z = unit(z_axis)
-    upv = np.array(up, dtype=np.float64)
-    if abs(np.dot(upv, z)) > 0.98:
-        upv = np.array([1.0, 0.0, 0.0])
-    x = unit(np.cross(upv, z))
-    y = np.cross(z, x)
-    return x, y, z
-
-
 class Piece:
     """Vertices and triangles of one primitive before it joins a part."""
 

@@ -1,8 +1,9 @@
 """Surface recipes: each returns a Surface (sRGB colour, optional alpha, height, specular level)."""
 import numpy as np
-from PIL import Image, ImageDraw, ImageFont
+from PIL import Image, ImageDraw
 
-from noise import fbm, norm, blur, strokes, cracks, cells, spots, streaks, rng
+from fonts import pil_font
+from noise import fbm, blur, strokes, cracks, cells, streaks, rng
 
 
 class Surface:
@@ -27,6 +28,14 @@ def step(x, lo, hi):
     return t * t * (3 - 2 * t)
 
 
+def over(field, coverage, soft):
+    """Mask of the top `coverage` share of a field, with a soft edge `soft` wide (in field units)."""
+    if coverage <= 0:
+        return np.zeros_like(field)
+    t = np.quantile(field, 1 - coverage)
+    return step(field, t - soft / 2, t + soft / 2)
+
+
 def worn_paint(n, seed, paint, metal=(0.42, 0.41, 0.39), rust=(0.30, 0.15, 0.07), wear=0.5, rusty=0.4,
                dirt=0.5, seams=0, rivets=0, grain=1.0):
     """Painted steel with chipped paint, rust blooms, grime and optional panel seams and rivets."""
@@ -34,9 +43,10 @@ def worn_paint(n, seed, paint, metal=(0.42, 0.41, 0.39), rust=(0.30, 0.15, 0.07)
     mid = fbm(n, 16, 5, seed + 1)
     fine = fbm(n, 64, 3, seed + 2)
     scratch = strokes(n, int(260 * wear), seed + 3, length=(0.01, 0.08), width=(1, 2))
-    chips = step(big * 0.6 + mid * 0.5 + fine * 0.2, 0.86 - 0.22 * wear, 0.9 - 0.22 * wear)
+    chip_field = mid * 0.5 + fine * 0.5 + big * 0.3
+    chips = over(chip_field, 0.03 + 0.12 * wear, 0.015)
     bare = np.clip(chips + scratch * 0.8, 0, 1)
-    rust_m = step(fbm(n, 8, 5, seed + 4) * 0.7 + big * 0.4, 0.78 - 0.3 * rusty, 0.86 - 0.3 * rusty)
+    rust_m = over(fbm(n, 8, 5, seed + 4) * 0.7 + big * 0.4, 0.02 + 0.16 * rusty, 0.03)
     run = streaks(n, seed + 5, count=int(30 * rusty) + 1, width=(n * 0.003, n * 0.012)) * rusty
     grime = fbm(n, 6, 5, seed + 6) * dirt
     p = col(paint) * (0.82 + 0.3 * mid[..., None] + 0.06 * (fine[..., None] - 0.5) * grain)
@@ -45,7 +55,7 @@ def worn_paint(n, seed, paint, metal=(0.42, 0.41, 0.39), rust=(0.30, 0.15, 0.07)
     rgb = lerp(p, m, bare)
     rgb = lerp(rgb, r, np.clip(rust_m + run * 0.8, 0, 1) * (1 - bare * 0.5))
     rgb = rgb * (1 - 0.45 * grime[..., None])
-    height = mid * 0.4 + fine * 0.15 - bare * 0.35 + rust_m * 0.3 * fine
+    height = mid * 0.3 + fine * 0.12 - bare * 0.15 + rust_m * 0.3 * fine
     spec = 0.12 + 0.05 * mid + bare * 0.42 - rust_m * 0.1 - grime * 0.08
     if seams:
         s = n // seams
@@ -89,7 +99,7 @@ def tubbing(n, seed):
     base = worn_paint(n, seed, (0.16, 0.15, 0.14), metal=(0.30, 0.29, 0.28), rust=(0.27, 0.13, 0.06),
                       wear=0.2, rusty=0.9, dirt=0.8)
     yy, xx = np.mgrid[0:n, 0:n].astype(np.float64)
-    cu, cv = n / 2, n / 2  # two panels across, two rings along
+    cu, cv = n, n / 2  # one panel across a tile, two rings along it
     du = np.minimum(xx % cu, cu - xx % cu)
     dv = np.minimum(yy % cv, cv - yy % cv)
     rib = np.maximum(step(-du, -n * 0.02, -n * 0.012), step(-dv, -n * 0.03, -n * 0.02))
@@ -101,7 +111,7 @@ def tubbing(n, seed):
                0.45, 0.75)
     rgb = base.rgb * (1 - 0.45 * wet[..., None]) * (1 + 0.25 * rib[..., None])
     rgb = rgb * (1 - 0.35 * step(rib, 0.0, 0.3) * (1 - rib))[..., None]
-    spec = base.spec * 0.6 + wet * 0.5 + rib * 0.05
+    spec = base.spec * 0.5 + wet * 0.3 + rib * 0.05
     return Surface(rgb, height, spec)
 
 
@@ -222,9 +232,7 @@ def water(n, seed):
 
 def text_image(n, items, seed):
     """Spray-painted tags and stencil words on transparent ground (RGBA floats)."""
-    from fonts import pil_font
     im = Image.new('RGBA', (n, n), (0, 0, 0, 0))
-    d = ImageDraw.Draw(im)
     for text, (x, y), size, colour, angle in items:
         f = pil_font('osw7', int(size * n))
         layer = Image.new('RGBA', (n, n), (0, 0, 0, 0))

@@ -33,11 +33,6 @@ def fbm(size, freq, octaves, seed, gain=0.5):
     return out / total
 
 
-def norm(a):
-    lo, hi = a.min(), a.max()
-    return (a - lo) / (hi - lo + 1e-9)
-
-
 def blur(a, sigma):
     """Periodic Gaussian blur through the FFT."""
     if sigma <= 0:

@@ -6,7 +6,7 @@ import numpy as np
 from PIL import Image, ImageDraw, ImageFilter
 
 from fonts import pil_font
-from noise import fbm, blur, spots, streaks, strokes, rng
+from noise import fbm, blur, spots, strokes, rng
 from textures import webp
 
 # The sign's letters: everything the sign can show (digits, "%", the button words and "В ПУТЬ").

@@ -7,7 +7,7 @@ from PIL import Image, ImageDraw
 
 import materials as m
 from fonts import pil_font
-from noise import fbm, blur, streaks, spots, rng
+from noise import fbm, blur, spots
 
 
 def gauge(n, seed):
@@ -66,6 +66,18 @@ def crt(n, seed):
     area = (yy < 0.6592)[..., None]
     rgb = np.where(area, glass, bez.rgb)
     return m.Surface(rgb, np.where(area[..., 0], smear * 0.1, bez.height), np.where(area[..., 0], 0.6, bez.spec))
+
+
+def radio(n, seed):
+    """Cream enamel: frosted glass for the lamp tube and lenses on top, a clean band for labels,
+    worn paint below for the gauge box and lamp hood."""
+    s = lamp_glass(n, seed, (0.52, 0.48, 0.40), (0.0, 0.25))
+    v = np.arange(n)[:, None] / n * np.ones((1, n))
+    band = (v >= 0.25) & (v < 0.45)
+    grime = fbm(n, 16, 4, seed + 3)
+    enamel = m.col((0.82, 0.78, 0.66)) * (0.9 + 0.12 * grime[..., None])
+    return m.Surface(np.where(band[..., None], enamel, s.rgb), np.where(band, grime * 0.05, s.height),
+                     np.where(band, 0.35, s.spec))
 
 
 def lamp_glass(n, seed, housing, glass_rows):
@@ -144,12 +156,12 @@ RECIPES = {
                                                            wear=0.8, rusty=0.8, dirt=0.8, seams=2, rivets=6)),
     'ui__ui_menu_02_1': (1024, lambda n: m.worn_paint(n, 13, (0.40, 0.37, 0.30), wear=0.5, rusty=0.2, dirt=0.6)),
     'ui__ui_menu_04': (512, lambda n: m.worn_paint(n, 14, (0.09, 0.09, 0.085), wear=0.4, rusty=0.1, dirt=0.4)),
-    'ui__ui_menu_03': (512, lambda n: lamp_glass(n, 15, (0.52, 0.48, 0.40), (0.0, 0.25))),
+    'ui__ui_menu_03': (512, lambda n: radio(n, 15)),
     'ui__ui_menu_03_a': (1024, lambda n: gauge(n, 16)),
     'ui__ui_menu_monik': (1024, lambda n: crt(n, 17)),
     'ui__ui_menu_01': (1024, lambda n: m.worn_paint(n, 18, (0.20, 0.24, 0.19), wear=0.7, rusty=0.3, dirt=0.5,
                                                       seams=1, rivets=8)),
-    'ui__ui_menu_02': (1024, lambda n: m.worn_paint(n, 19, (0.16, 0.19, 0.15), wear=0.6, rusty=0.4, dirt=0.7,
+    'ui__ui_menu_02': (1024, lambda n: m.worn_paint(n, 19, (0.16, 0.19, 0.15), wear=0.3, rusty=0.4, dirt=0.7,
                                                       seams=2)),
     'props__props_barrel_orange_new': (512, lambda n: m.bands(n, 20, (0.70, 0.27, 0.05), 3)),
     'props__props_t_gas_can': (512, lambda n: m.worn_paint(n, 21, (0.20, 0.25, 0.12), wear=0.5, rusty=0.3)),
@@ -223,6 +235,3 @@ def make(name):
     normal = None if name in SHARED_NORMAL else webp(normal_map(s), quality=85)
     return name, colour, normal, s
 
-
-def flat_normal(size=64):
-    return webp(np.tile(np.array([127, 126, 29]) / 255, (size, size, 1)), quality=90)

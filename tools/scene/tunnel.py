@@ -54,7 +54,7 @@ def lining():
     A, Z = np.meshgrid(ang, z)
     p = np.stack([CX + R * np.cos(A), CY + R * np.sin(A), Z], -1).reshape(-1, 3)
     n = -np.stack([np.cos(A), np.sin(A), np.zeros_like(A)], -1).reshape(-1, 3)
-    t = np.stack([(A - a0) * R / 2.0, Z / 2.1], -1).reshape(-1, 2)
+    t = np.stack([(A - a0) * R / 1.6, Z / 2.1], -1).reshape(-1, 2)
     i = np.arange((nv + 1) * (nu + 1)).reshape(nv + 1, nu + 1)
     a, b, c, d = i[:-1, :-1], i[:-1, 1:], i[1:, 1:], i[1:, :-1]
     tri = np.concatenate([np.stack([a, b, c], -1).reshape(-1, 3), np.stack([a, c, d], -1).reshape(-1, 3)])
