@@ -1,7 +1,7 @@
 #include "sync/build_check.h"
 
 #include "host/stop_flag.h"
-#include "host/unicode_text.h"
+#include "sync/fold_case.h"
 #include "platform/file_metadata.h"
 #include "platform/os_error.h"
 #include "sync/sync_messages.h"
@@ -42,7 +42,7 @@ std::string io_error_text(const std::error_code& error) { return platform::os_er
 void remember_placed_file(BuildCheck& check, const ManifestFile& file, const std::string& digest) {
   const auto meta = platform::file_metadata(target_path(check, file));
   if (!meta) return;
-  check.cache[lower_case(file.path)] = {file.size, cache_mtime(meta->modified_unix_secs), digest};
+  check.cache[fold_case(file.path)] = {file.size, cache_mtime(meta->modified_unix_secs), digest};
 }
 
 }  // namespace kovalt

@@ -1,21 +1,26 @@
 #include "sync/cleanup.h"
 
 #include "host/unicode_text.h"
+#include "platform/directory_listing.h"
+#include "sync/fold_case.h"
 #include "sync/result_text.h"
+
+#include <algorithm>
 
 namespace kovalt {
 
-void list_files_recursive(const std::filesystem::path& folder, std::vector<std::filesystem::path>& list) {
-  std::error_code error;
-  std::filesystem::directory_iterator entries(folder, error);
-  if (error) return;
-  for (const auto& entry : entries) {
-    const auto status = entry.symlink_status(error);
-    if (error) continue;
-    if (std::filesystem::is_directory(status))
-      list_files_recursive(entry.path(), list);
+void list_files_recursive(const std::filesystem::path& folder, std::vector<std::filesystem::path::string_type>& list) {
+  const auto entries = platform::list_directory(folder);
+  if (!entries) return;
+  auto base = folder.native();
+  if (!base.empty() && base.back() != std::filesystem::path::preferred_separator)
+    base += std::filesystem::path::preferred_separator;
+  for (const auto& entry : *entries) {
+    auto path = base + entry.name;
+    if (entry.is_folder)
+      list_files_recursive(path, list);
     else
-      list.push_back(entry.path());
+      list.push_back(std::move(path));
   }
 }
 
@@ -23,14 +28,17 @@ void remove_stray_files(const BuildCheck& check) {
   const auto wanted = manifest_path_set(check.files);
   std::vector<bool> owns_files(check.mods.size(), false);
   for (const auto& file : check.files) owns_files[file.mod_index] = true;
+  const auto prefix = (check.build_dir / "").native();  // the build folder with its separator
   for (std::size_t m = 0; m < check.mods.size(); ++m) {
     if (!owns_files[m]) continue;
-    std::vector<std::filesystem::path> found;
+    std::vector<std::filesystem::path::string_type> found;
     list_files_recursive(check.build_dir / check.mods[m].dir, found);
     for (const auto& path : found) {
-      const auto relative = path.lexically_relative(check.build_dir);
-      if (relative.empty() || *relative.begin() == "..") continue;
-      const std::string key = lower_case(valid_utf8(relative.generic_string()));
+      if (!path.starts_with(prefix)) continue;
+      std::string relative = valid_utf8(std::string_view(path).substr(prefix.size()));
+      std::replace(relative.begin(), relative.end(), static_cast<char>(std::filesystem::path::preferred_separator),
+                   '/');
+      const std::string key = fold_case(relative);
       if (key.empty() || key.ends_with(".part") || wanted.contains(key)) continue;
       std::error_code ignored;
       std::filesystem::remove(path, ignored);

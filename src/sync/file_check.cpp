@@ -2,7 +2,7 @@
 
 #include "host/file_tests.h"
 #include "host/mods.h"
-#include "host/unicode_text.h"
+#include "sync/fold_case.h"
 #include "platform/file_metadata.h"
 #include "sync/file_hash.h"
 #include "sync/sync_messages.h"
@@ -23,7 +23,7 @@ std::variant<bool, ErrorText> file_is_good(BuildCheck& check, const ManifestFile
     progress.done += file.size;
     return false;
   }
-  const std::string key = lower_case(file.path);
+  const std::string key = fold_case(file.path);
   const std::uint64_t mtime = cache_mtime(meta->modified_unix_secs);
   if (quick) {
     const auto cached = check.cache.find(key);
@@ -37,7 +37,8 @@ std::variant<bool, ErrorText> file_is_good(BuildCheck& check, const ManifestFile
                                              [&](std::size_t count) {
                                                progress.done += count;
                                                emit_sync_progress(progress, false);
-                                             }});
+                                             }},
+                              meta->size);
   if (const auto* error = std::get_if<ErrorText>(&digest)) return *error;
   const auto& text = std::get<std::string>(digest);
   check.cache[key] = {meta->size, mtime, text};

@@ -5,12 +5,16 @@
 
 namespace kovalt {
 
-std::vector<unsigned char> alloc_chunk_buffer(std::size_t size) { return std::vector<unsigned char>(size, 0); }
+std::vector<unsigned char> alloc_chunk_buffer(std::size_t chunk, std::optional<std::uint64_t> file_size) {
+  const std::size_t size = file_size && *file_size < chunk ? static_cast<std::size_t>(*file_size) + 1 : chunk;
+  return std::vector<unsigned char>(size, 0);
+}
 
-std::variant<std::string, ErrorText> hash_file(const std::filesystem::path& file, const HashHooks& hooks) {
+std::variant<std::string, ErrorText> hash_file(const std::filesystem::path& file, const HashHooks& hooks,
+                                               std::optional<std::uint64_t> file_size) {
   platform::FileStream stream;
   if (auto error = stream.open(file, platform::FileStream::Mode::read)) return ErrorText{*error};
-  auto buffer = alloc_chunk_buffer();
+  auto buffer = alloc_chunk_buffer(kFileChunkSize, file_size);
   Sha256 hasher;
   while (true) {
     if (hooks.before_chunk)

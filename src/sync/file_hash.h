@@ -4,6 +4,7 @@
 #include "host/command_result.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -17,7 +18,10 @@ inline constexpr std::size_t kFileChunkSize = 1 << 20;       // hashing and Work
 inline constexpr std::size_t kDownloadChunkSize = 256 << 10;  // downloads
 
 // A zero-filled buffer, made afresh for each file so that memory stays constant whatever the build size.
-std::vector<unsigned char> alloc_chunk_buffer(std::size_t size = kFileChunkSize);
+// For a file whose size is known to be smaller than a chunk it is only one byte larger than the file
+// (enough to read it whole and see its end), so that small files do not pay for clearing a whole chunk.
+std::vector<unsigned char> alloc_chunk_buffer(std::size_t chunk = kFileChunkSize,
+                                              std::optional<std::uint64_t> file_size = std::nullopt);
 
 struct HashHooks {
   // Asked before each chunk is read; an error ends the reading with it (a stop request).
@@ -27,6 +31,8 @@ struct HashHooks {
 };
 
 // The SHA-256 of the file's content as 64 lower-case hexadecimal digits, or the open, read or hook error.
-std::variant<std::string, ErrorText> hash_file(const std::filesystem::path& file, const HashHooks& hooks = {});
+// `file_size`, when known, only sizes the buffer; the file is read to its end whatever its length.
+std::variant<std::string, ErrorText> hash_file(const std::filesystem::path& file, const HashHooks& hooks = {},
+                                               std::optional<std::uint64_t> file_size = std::nullopt);
 
 }  // namespace kovalt

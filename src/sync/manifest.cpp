@@ -1,6 +1,6 @@
 #include "sync/manifest.h"
 
-#include "host/unicode_text.h"
+#include "sync/fold_case.h"
 #include "sync/json_integer.h"
 
 #include <algorithm>
@@ -64,7 +64,7 @@ std::optional<ManifestFile> read_manifest_file(const nlohmann::json& entry, cons
   file.size = size->get<std::uint64_t>();
   const auto* sha256 = member(entry, "sha256");
   if (!sha256 || !sha256->is_string()) return std::nullopt;
-  file.sha256 = lower_case(sha256->get<std::string>());
+  file.sha256 = fold_case(sha256->get<std::string>());
   return file;
 }
 
@@ -85,7 +85,7 @@ std::string base_url(const std::string& manifest_address) {
 
 std::unordered_set<std::string> manifest_path_set(const std::vector<ManifestFile>& files) {
   std::unordered_set<std::string> set;
-  for (const auto& file : files) set.insert(lower_case(file.path));
+  for (const auto& file : files) set.insert(fold_case(file.path));
   return set;
 }
 

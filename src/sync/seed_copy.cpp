@@ -34,7 +34,7 @@ std::variant<bool, ErrorText> take_from_seed(const std::filesystem::path& source
   platform::FileStream out;
   if (auto failure = out.open(partial, platform::FileStream::Mode::create_truncate)) return ErrorText{*failure};
 
-  auto buffer = alloc_chunk_buffer();
+  auto buffer = alloc_chunk_buffer(kFileChunkSize, file.size);
   Sha256 hasher;
   std::uint64_t copied = 0;
   while (true) {

@@ -32,8 +32,9 @@ CommandResult run_build_check(platform::AppHandle& app, const Config& config, co
   if (!is_file(game_dir / kGameExe)) return ErrorText{std::string(sync_messages::no_game)};
   const auto data = data_dir();
   const auto manifest_file = data / "manifest.json";
-  nlohmann::json manifest = read_json_file(manifest_file);
   const bool online = !config.manifest.empty();
+  // Offline the cached copy is the manifest; online it is replaced by the fetched one before any use.
+  nlohmann::json manifest = online ? nlohmann::json() : read_json_file(manifest_file);
 
   std::vector<std::string> headers{kUserAgent};
   std::uint32_t account = 0;
@@ -58,6 +59,7 @@ CommandResult run_build_check(platform::AppHandle& app, const Config& config, co
   }
 
   auto check = start_file_phase(app, game_dir, data, config.mods, manifest);
+  manifest = nullptr;  // all that is needed of it is in the check now
   FileCheckOutcome found;
   if (auto error = check_files(check, quick, found)) return *error;
   if (!found.to_fetch.empty())

@@ -73,9 +73,10 @@ TEST(ListFilesRecursive, ListsFilesAndLinksDepthFirstAndNothingForAMissingFolder
   test::write_file(dir / "a/b/c.txt", "");
   test::write_file(dir / "a/d.txt", "");
   std::filesystem::create_directory_symlink(dir / "a/b", dir / "a/link");
-  std::vector<std::filesystem::path> found;
+  std::vector<std::string> found;
   list_files_recursive(dir / "a", found);
-  EXPECT_THAT(found, UnorderedElementsAre(dir / "a/b/c.txt", dir / "a/d.txt", dir / "a/link"));
+  EXPECT_THAT(found, UnorderedElementsAre((dir / "a/b/c.txt").string(), (dir / "a/d.txt").string(),
+                                          (dir / "a/link").string()));
   found.clear();
   list_files_recursive(dir / "none", found);
   EXPECT_TRUE(found.empty());
