@@ -79,9 +79,10 @@ std::optional<ErrorText> check_mods(BuildCheck& check, bool quick, FileCheckOutc
 
 BuildCheck start_file_phase(platform::AppHandle& app, const std::filesystem::path& game_dir,
                             const std::filesystem::path& data_dir, const std::vector<ModRef>& configured_mods,
-                            const nlohmann::json& manifest) {
+                            nlohmann::json manifest) {
   auto mods = effective_mods(configured_mods, manifest);
   auto files = manifest_files(manifest, mods);
+  manifest = nullptr;
   std::vector<ModStatus> statuses;
   for (const auto& mod : mods) statuses.push_back({mod.dir, "wait", 0});
   const auto cache_file = data_dir / "hashes.json";

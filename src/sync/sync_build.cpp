@@ -58,8 +58,7 @@ CommandResult run_build_check(platform::AppHandle& app, const Config& config, co
     files_url = base_url(config.manifest);
   }
 
-  auto check = start_file_phase(app, game_dir, data, config.mods, manifest);
-  manifest = nullptr;  // all that is needed of it is in the check now
+  auto check = start_file_phase(app, game_dir, data, config.mods, std::move(manifest));
   FileCheckOutcome found;
   if (auto error = check_files(check, quick, found)) return *error;
   if (!found.to_fetch.empty())

@@ -33,35 +33,37 @@ std::uint16_t free_loopback_port() {
   return ntohs(addr.sin_port);
 }
 
-bool accepts_connections(std::uint16_t port) {
+// A socket connected to the loopback port, or -1.
+int connect_loopback(std::uint16_t port) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = htons(port);
-  bool ok = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
   if (fd >= 0) close(fd);
-  return ok;
+  return -1;
+}
+
+bool accepts_connections(std::uint16_t port) {
+  const int fd = connect_loopback(port);
+  if (fd >= 0) close(fd);
+  return fd >= 0;
 }
 
 constexpr const char* kMarkerPath = "/.kovalt-log-marker";
 
 // Asks for the marker path and waits for the answer.
 void request_marker(std::uint16_t port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(port);
-  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-    const std::string request = std::string("GET ") + kMarkerPath + " HTTP/1.0\r\n\r\n";
-    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-      char buffer[4096];
-      while (recv(fd, buffer, sizeof buffer, 0) > 0) {
-      }
+  const int fd = connect_loopback(port);
+  if (fd < 0) return;
+  const std::string request = std::string("GET ") + kMarkerPath + " HTTP/1.0\r\n\r\n";
+  if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    char buffer[4096];
+    while (recv(fd, buffer, sizeof buffer, 0) > 0) {
     }
   }
-  if (fd >= 0) close(fd);
+  close(fd);
 }
 
 std::string config_text(const std::filesystem::path& root, std::uint16_t port, const std::string& snippet) {

@@ -2,8 +2,10 @@
 #include "sync/sync_command.h"
 
 #include "build_fixture.h"
+#include "host/steam.h"
 #include "host/stop_flag.h"
 #include "host/window_commands.h"
+#include "support/named_process.h"
 
 #include <gmock/gmock.h>
 
@@ -38,16 +40,18 @@ class SyncCommand : public test::BuildFixture {
 };
 
 TEST_F(SyncCommand, ASecondCheckIsRefusedWhileOneRunsAndTheStopEndsTheLoginWait) {
-  // A Steam folder whose client leaves a mark when it is started.
+  // A Steam folder whose client leaves a mark when it is started; no other test's "steam.exe" runs.
+  test::ProcessNamesLock names;
   const auto steam = root / "steam";
   test::write_file(steam / "steam.exe", "#!/bin/sh\ntouch \"" + (root / "steam-started").string() + "\"\n");
   std::filesystem::permissions(steam / "steam.exe", std::filesystem::perms::owner_all);
   login("0", steam.string());
+  const bool steam_running = is_process_running("steam.exe");
   auto first = start_sync(app);
   ASSERT_TRUE(wait_for_events(app, 1));
-  for (int i = 0; i < 300 && !std::filesystem::exists(root / "steam-started"); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(std::filesystem::exists(root / "steam-started"));
+  // Started only when not running already (a Steam client of this machine, or of another test suite that
+  // does not take the lock, may be).
+  EXPECT_EQ(test::wait_for_file(root / "steam-started"), !steam_running);
   EXPECT_THAT(app.events(), ElementsAre(json({{"text", "Жду вход в Steam"}})));
   EXPECT_TRUE(sync_running);
 
