@@ -99,7 +99,8 @@ def cabinet(node):
     f = np.eye(3) * np.array([1, 1, -1])[:, None]  # face frame: c toward the viewer (-z)
     o = np.array([0.0, 0.0, PANEL_Z])
     # button panel as one picture across the face
-    node.add(T_FRONT, slab(f, o, -0.43, 0.43, 0.835, 1.03, -0.02, 0.0, uv_rect=(0.02, 0.02, 0.98, 0.3)))
+    # (the face frame mirrors x, so the picture's columns run right to left to read correctly)
+    node.add(T_FRONT, slab(f, o, -0.43, 0.43, 0.835, 1.03, -0.02, 0.0, uv_rect=(0.98, 0.02, 0.02, 0.3)))
     node.add(T_FRONT, slab(f, o, -0.45, 0.45, 0.815, 0.835, -0.02, 0.012, tile=0.4))  # lower lip
     for x in (-0.203, 0.0, 0.203):  # dividers between button fields
         node.add(T_FRONT, slab(f, o, x - 0.004, x + 0.004, 0.84, 1.02, 0.0, 0.004, tile=0.2))

@@ -1,4 +1,4 @@
-// Renders the page with a generated scene in headless Chromium and saves screenshots.
+// Renders the page with a generated scene in headless Chromium and saves screenshots (JPEG).
 //   node tools/scene/screenshot.mjs SCENE_JS OUT_DIR [name:query ...]
 // Each shot opens the page with the given address options (e.g. "console:view=main&t=4") and waits
 // for the offline frames to finish (the page then sets its title to "ready"). A third field
@@ -33,8 +33,8 @@ try {
         KLA.step(24, 0.05);
       }, { e: [ex, ey, ez], f: [fx, fy, fz] });
     }
-    await page.screenshot({ path: path.join(out, `${name}.png`), timeout: 300000 });
-    console.log(`${name}: ${path.join(out, `${name}.png`)}`);
+    await page.screenshot({ path: path.join(out, `${name}.jpg`), quality: 90, timeout: 300000 });
+    console.log(`${name}: ${path.join(out, `${name}.jpg`)}`);
     await page.close();
   }
 } finally {

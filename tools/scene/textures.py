@@ -68,6 +68,35 @@ def crt(n, seed):
     return m.Surface(rgb, np.where(area[..., 0], smear * 0.1, bez.height), np.where(area[..., 0], 0.6, bez.spec))
 
 
+def front_panel(n, seed):
+    """Worn console paint; its top band (rows up to 0.3) is the button panel's face: a sunk border,
+    corner screws, a stencilled type plate and scuffs where hands reach for the knobs."""
+    s = m.worn_paint(n, seed, (0.20, 0.24, 0.19), wear=0.5, rusty=0.3, dirt=0.5)
+    x0, y0, x1, y1 = 0.02 * n, 0.02 * n, 0.98 * n, 0.30 * n
+    relief = Image.new('L', (n, n), 128)
+    d = ImageDraw.Draw(relief)
+    d.rectangle([x0 + 10, y0 + 10, x1 - 10, y1 - 10], outline=40, width=5)
+    for cx, cy in ((x0 + 28, y0 + 28), (x1 - 28, y0 + 28), (x0 + 28, y1 - 28), (x1 - 28, y1 - 28)):
+        d.ellipse([cx - 11, cy - 11, cx + 11, cy + 11], fill=230)
+        d.line([(cx - 9, cy - 3), (cx + 9, cy + 3)], fill=60, width=4)
+    paint = Image.new('L', (n, n), 0)
+    p = ImageDraw.Draw(paint)
+    p.text((x0 + 50, y1 - 34), 'ПУЛЬТ  ДР-3   № 0417', font=pil_font('osw5', int(n * 0.022)), fill=255, anchor='ls')
+    p.text((x1 - 50, y1 - 34), '24 В', font=pil_font('osw5', int(n * 0.022)), fill=255, anchor='rs')
+    h = np.asarray(relief, dtype=np.float64) / 255 - 0.5
+    letters = np.asarray(paint, dtype=np.float64) / 255 * (0.4 + 0.6 * fbm(n, 64, 3, seed + 7))
+    yy, xx = np.mgrid[0:n, 0:n] / n
+    hands = np.zeros((n, n))
+    for fx in (0.13, 0.37, 0.63, 0.87):  # rubbed bare around each knob
+        hands += np.exp(-(((xx - fx) / 0.07) ** 2 + ((yy - 0.16) / 0.06) ** 2))
+    band = (yy < 0.31)
+    scuff = np.clip(hands * fbm(n, 32, 4, seed + 8) * 1.6 - 0.5, 0, 1) * band
+    rgb = m.lerp(s.rgb, m.col((0.45, 0.44, 0.41)), scuff)
+    rgb = m.lerp(rgb, m.col((0.85, 0.82, 0.72)), letters)
+    rgb = rgb * (1 + 0.6 * np.clip(h, -0.5, 0.5))[..., None]
+    return m.Surface(rgb, s.height + h * 1.5, s.spec + scuff * 0.3 + np.clip(h, 0, 1) * 0.3)
+
+
 def radio(n, seed):
     """Cream enamel: frosted glass for the lamp tube and lenses on top, a clean band for labels,
     worn paint below for the gauge box and lamp hood."""
@@ -159,8 +188,7 @@ RECIPES = {
     'ui__ui_menu_03': (512, lambda n: radio(n, 15)),
     'ui__ui_menu_03_a': (1024, lambda n: gauge(n, 16)),
     'ui__ui_menu_monik': (1024, lambda n: crt(n, 17)),
-    'ui__ui_menu_01': (1024, lambda n: m.worn_paint(n, 18, (0.20, 0.24, 0.19), wear=0.7, rusty=0.3, dirt=0.5,
-                                                      seams=1, rivets=8)),
+    'ui__ui_menu_01': (1024, lambda n: front_panel(n, 18)),
     'ui__ui_menu_02': (1024, lambda n: m.worn_paint(n, 19, (0.16, 0.19, 0.15), wear=0.3, rusty=0.4, dirt=0.7,
                                                       seams=2)),
     'props__props_barrel_orange_new': (512, lambda n: m.bands(n, 20, (0.70, 0.27, 0.05), 3)),

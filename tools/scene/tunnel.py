@@ -54,12 +54,33 @@ def lining():
     A, Z = np.meshgrid(ang, z)
     p = np.stack([CX + R * np.cos(A), CY + R * np.sin(A), Z], -1).reshape(-1, 3)
     n = -np.stack([np.cos(A), np.sin(A), np.zeros_like(A)], -1).reshape(-1, 3)
-    t = np.stack([(A - a0) * R / 1.6, Z / 2.1], -1).reshape(-1, 2)
+    t = np.stack([(A - a0) * R / 1.6, Z / 2.1 + 0.25], -1).reshape(-1, 2)
     i = np.arange((nv + 1) * (nu + 1)).reshape(nv + 1, nu + 1)
     a, b, c, d = i[:-1, :-1], i[:-1, 1:], i[1:, 1:], i[1:, :-1]
     tri = np.concatenate([np.stack([a, b, c], -1).reshape(-1, 3), np.stack([a, c, d], -1).reshape(-1, 3)])
     crown = 0.75 + 0.25 * np.clip((CY + R - p[:, 1]) / 1.5, 0, 1)
     return Piece(p, n, t, tri).shade(lambda q, nn: corner_shade(q, nn) * crown)
+
+
+def flanges():
+    """Raised ring flanges at the lining's ring joints (where its texture has them too)."""
+    a0 = np.arcsin((FLOOR_Y - CY) / R)
+    ang = np.linspace(a0, np.pi - a0, 65)
+    radial = np.stack([np.cos(ang), np.sin(ang), np.zeros_like(ang)], -1)
+    centre = np.array([CX, CY, 0.0])
+    u = (ang - a0) * R / 1.6
+    i = np.arange(64)
+    tri = np.concatenate([np.stack([i, i + 1, i + 66], -1), np.stack([i, i + 66, i + 65], -1)])
+    rings = []
+    for k in range(20):
+        zc = -HALF + 1.05 * (k + 0.5)
+        prof = [(R, zc - 0.035), (R - 0.06, zc - 0.03), (R - 0.06, zc + 0.03), (R, zc + 0.035)]
+        for (r0, z0), (r1, z1) in zip(prof[:-1], prof[1:]):
+            p = np.concatenate([centre + radial * r0 + (0, 0, z0), centre + radial * r1 + (0, 0, z1)])
+            nrm = -radial * (z1 - z0) + np.array([0, 0, r1 - r0])
+            t = np.concatenate([np.stack([u, np.full_like(u, 0.1)], -1), np.stack([u, np.full_like(u, 0.16)], -1)])
+            rings.append(Piece(p, np.concatenate([nrm, nrm]), t, tri))
+    return merge(rings).shade(corner_shade)
 
 
 def floor():
@@ -147,7 +168,7 @@ def hanging_wires():
 
 def common_node():
     n = Node('seg_common')
-    n.add(T_LINING, lining())
+    n.add(T_LINING, merge([lining(), flanges()]))
     n.add(T_FLOOR, floor())
     n.add(T_RAIL, rails())
     n.add(T_RAIL, brackets())
