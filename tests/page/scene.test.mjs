@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
-import { validateScene, PLAYED_SOUNDS } from '../../tools/scene/validate.mjs';
+import { validateScene, imageInfo, PLAYED_SOUNDS } from '../../tools/scene/validate.mjs';
 import { launchBrowser, serveDirs } from './support/browser.mjs';
 
 const SCENE = process.env.KOVALT_SCENE_JS;
@@ -61,6 +61,9 @@ if (!SCENE) {
     ['a surroundings light first', (d) => { d.lights.unshift(d.lights.find((l) => l.mode === 0)); }, /does not begin with a tunnel light/],
     ['uneven bones', (d) => { d.bones[3] += 1; }, /bones: spacing/],
     ['a played sound missing', (d) => { delete d.snd.ui_tick3; }, /sound ui_tick3 missing/],
+    ['a part in front of the sign', (d) => {
+      patchBuffer(d, 'vb', (b) => [0, 1.096, 0.25].forEach((x, i) => b.writeFloatLE(x, d.nodes.console.v * 24 + 4 * i)));
+    }, /console: a part stands in front of the sign/],
     ['a knob leaving its pick area', (d) => {
       const n = d.nodes.k_btn_options_k_btn2;
       patchBuffer(d, 'vb', (b) => b.writeFloatLE(0.5, n.v * 24));
@@ -76,6 +79,25 @@ if (!SCENE) {
         assert.ok(problems.some((p) => expected.test(p)), `${expected} not in ${JSON.stringify(problems)}`);
       });
     }
+  });
+
+  test('the icons come in the bundle sizes and the icon file holds all nine', () => {
+    const icons = path.join(path.dirname(SCENE), 'icons');
+    for (const [file, size] of [['32x32.png', 32], ['128x128.png', 128], ['128x128@2x.png', 256], ['window.png', 256]]) {
+      const info = imageInfo(fs.readFileSync(path.join(icons, file)));
+      assert.deepEqual([info.kind, info.alpha, info.w, info.h], ['png', true, size, size], file);
+    }
+    const ico = fs.readFileSync(path.join(icons, 'icon.ico'));
+    assert.deepEqual([ico.readUInt16LE(0), ico.readUInt16LE(2)], [0, 1]);
+    const sizes = [];
+    for (let k = 0; k < ico.readUInt16LE(4); k++) {
+      const e = 6 + 16 * k;
+      const image = imageInfo(ico.subarray(ico.readUInt32LE(e + 12), ico.readUInt32LE(e + 12) + ico.readUInt32LE(e + 8)));
+      assert.equal(image.w, ico[e] || 256);
+      assert.ok(image.alpha, `${image.w}: no alpha`);
+      sizes.push(image.w);
+    }
+    assert.deepEqual(sizes.sort((a, b) => a - b), [16, 20, 24, 32, 40, 48, 64, 128, 256]);
   });
 
   test('a second run of the generator gives the same bytes', () => {

@@ -42,7 +42,13 @@ const SCREEN = { tl: [-0.5789, 1.1859, 0.0249], tr: [-0.4227, 1.1934, 0.2228], b
   box: [0.0024, 0.001, 0.9976, 0.6582] };
 const PIVOTS = { screen: [-0.50375, 1.09475, 0.13005], mon_l: [-0.5525, 0.9770, 0.0925],
   mon_r: [-0.4745, 0.9810, 0.1920], needle: [0.4688, 1.0845, 0.2183] };
-const SPK_N = [-0.7673, 0, -0.6413];
+const SPK = { o: [0.4355, 1.142, 0.2548], u: [0.6415, 0, -0.7671], n: [-0.7673, 0, -0.6413] };
+// Flat surfaces that the page draws itself: origin (top left), width and height axes, facing the seat.
+const SURFACES = {
+  sign: { o: [-0.346, 1.14925, 0.3015], a: [0.692, 0, 0], b: [0, -0.1065, 0], n: [0, 0, -1] },
+  notebook: { o: [0.5395, 1.1018, 0.1463], a: [0.0887, 0, -0.2111], b: [0, -0.297, 0], n: [-0.9219, 0, -0.3874] },
+  screen: { o: [-0.5789, 1.1859, 0.0249], a: [0.1562, 0.0075, 0.1979], b: [-0.006, -0.1898, 0.0119], n: [-0.7844, 0.0632, 0.617].map((x) => -x) },
+};
 const HIT = { k_btn_new_k_tuner: [-0.313, 0.925, 0.098, 0.072], k_btn_chapters_k_trigger: [-0.102, 0.933, 0.094, 0.066],
   k_btn_continue_k_trigger: [0.108, 0.925, 0.098, 0.090], k_btn_options_k_btn1: [0.3125, 0.932, 0.098, 0.068],
   k_btn_options_k_btn2: [0.3125, 0.932, 0.098, 0.068] };
@@ -196,7 +202,27 @@ function checkPlaces(doc, verts, problems) {
     if (v && !p.every((x, c) => x >= v.lo[c] - 0.001 && x <= v.hi[c] + 0.001)) problems.push(`${name}: pivot ${p} outside the node`);
   }
   for (const v of verts.needle?.pts || []) {
-    if (Math.abs(dot(sub(v.p, PIVOTS.needle), SPK_N)) > 0.002) { problems.push('needle: not in the gauge plane through its pivot'); break; }
+    if (Math.abs(dot(sub(v.p, PIVOTS.needle), SPK.n)) > 0.002) { problems.push('needle: not in the gauge plane through its pivot'); break; }
+  }
+  // the speaker's pick area must show the speaker: console surface on its plane
+  const onSpeaker = (verts.console?.pts || []).filter((v) => {
+    const q = sub(v.p, SPK.o);
+    const u = dot(q, SPK.u);
+    return Math.abs(dot(q, SPK.n)) < 0.01 && u > -0.005 && u < 0.11 && v.p[1] > 0.885 && v.p[1] < 1.155;
+  });
+  if (onSpeaker.length < 8) problems.push('console: nothing on the speaker face');
+  // nothing of the console may stand in front of the surfaces the page draws (sign, notebook sheet, screen)
+  for (const [name, f] of Object.entries(SURFACES)) {
+    const aa = dot(f.a, f.a);
+    const bb = dot(f.b, f.b);
+    const blocker = (verts.console?.pts || []).find((v) => {
+      const q = sub(v.p, f.o);
+      const u = dot(q, f.a) / aa;
+      const w = dot(q, f.b) / bb;
+      const h = dot(q, f.n);
+      return u > 0.03 && u < 0.97 && w > 0.03 && w < 0.97 && h > 0.002 && h < 0.3;
+    });
+    if (blocker) problems.push(`console: a part stands in front of the ${name} at ${blocker.p.map((x) => x.toFixed(3))}`);
   }
   for (const [name, [cx, cy, hx, hy]] of Object.entries(HIT)) {
     const v = verts[name];
