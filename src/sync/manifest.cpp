@@ -1,7 +1,6 @@
 #include "sync/manifest.h"
 
 #include "sync/fold_case.h"
-#include "sync/json_integer.h"
 
 #include <algorithm>
 #include <string_view>
@@ -36,6 +35,11 @@ std::optional<std::size_t> owning_mod(std::string_view path, const std::vector<M
   for (std::size_t i = 0; i < mods.size(); ++i)
     if (mods[i].workshop.empty() && equal_ascii_case_blind(mods[i].dir, first)) return i;
   return std::nullopt;
+}
+
+// A JSON integer from 0 to 2^64 - 1: not a number with a fraction or exponent (5.0 included), not a text.
+bool is_unsigned_integer(const nlohmann::json& value) {
+  return value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0);
 }
 
 const nlohmann::json* member(const nlohmann::json& object, const char* key) {
