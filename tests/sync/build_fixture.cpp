@@ -49,9 +49,10 @@ BuildFixture::BuildFixture() {
   std::filesystem::create_directories(root / "home");
   write_file(game / "DayZ_x64.exe", "game");
   std::filesystem::create_directories(storage);
-  // A player whose account the storage refuses: 666.
+  // Players whose accounts the storage refuses: 666 (403) and 401 (401).
   nginx = std::make_unique<NginxServer>(storage,
-                                        "location /build/ { if ($http_x_steam_id = \"666\") { return 403; } }\n"
+                                        "location /build/ { if ($http_x_steam_id = \"666\") { return 403; }\n"
+                                        "  if ($http_x_steam_id = \"401\") { return 401; } }\n"
                                         "location /slow/ { limit_rate 4m; }\n"
                                         "location /norange/ { max_ranges 0; }\n");
   manifest_url = nginx->url("/build/manifest.json");

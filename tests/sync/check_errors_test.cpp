@@ -46,13 +46,17 @@ TEST_F(CheckErrors, AGameFolderWithoutTheGameIsRefusedBeforeAnythingElse) {
 TEST_F(CheckErrors, ARefusedPlayerGetsTheDenyReplyAndTheDataFilesStayAsTheyWere) {
   test::write_file(data / "manifest.json", "old manifest");
   test::write_file(data / "hashes.json", "old hashes");
-  login("666");
-  const auto result = run();
-  ASSERT_TRUE(result.ok()) << result.error();
-  EXPECT_EQ(result.value(), json({{"deny", "666"}, {"ok", false}, {"text", "Вас нет в списке игроков"}}));
-  EXPECT_EQ(test::read_file(data / "manifest.json"), "old manifest");
-  EXPECT_EQ(test::read_file(data / "hashes.json"), "old hashes");
-  EXPECT_THAT(log_lines(error_log()), ElementsAre("manifest: 403 for 666"));
+  for (const char* account : {"666", "401"}) {  // answered 403 and 401
+    std::filesystem::remove(data / "error.log");
+    login(account);
+    const auto result = run();
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(result.value(), json({{"deny", account}, {"ok", false}, {"text", "Вас нет в списке игроков"}}));
+    EXPECT_EQ(test::read_file(data / "manifest.json"), "old manifest");
+    EXPECT_EQ(test::read_file(data / "hashes.json"), "old hashes");
+    EXPECT_THAT(log_lines(error_log()),
+                ElementsAre(std::string("manifest: ") + (account[0] == '6' ? "403" : "401") + " for " + account));
+  }
   EXPECT_THAT(app.events(), IsEmpty());
 }
 
