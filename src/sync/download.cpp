@@ -54,7 +54,7 @@ class PartialFileSink : public ResponseSink {
   void close() { out_.close(); }
 
   // The digest of the received data; after a resume the whole partial file is read again.
-  std::variant<std::string, ErrorText> digest() { return hashing_ ? hasher_.hex_digest() : hash_file(partial_); }
+  std::variant<std::string, ErrorText> digest() { return hashing_ ? hasher_.hex_digest() : hash_file(partial_, {}, written_); }
 
  private:
   static std::optional<ErrorText> as_error(const std::optional<std::string>& text) {

@@ -18,8 +18,14 @@ class CacheReader : public nlohmann::json_sax<json> {
   explicit CacheReader(HashCache& cache) : cache_(cache) {}
 
   bool start_object(std::size_t) override { return std::exchange(depth_, 1) == 0 && !done_; }
-  bool key(string_t& name) override { return (key_ = std::move(name), depth_ == 1); }
-  bool end_object() override { return done_ = true, depth_ == 1; }
+  bool key(string_t& name) override {
+    key_ = std::move(name);
+    return depth_ == 1;
+  }
+  bool end_object() override {
+    done_ = true;
+    return depth_ == 1;
+  }
   bool start_array(std::size_t) override {
     if (depth_ != 1) return false;
     depth_ = 2;
