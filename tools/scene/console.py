@@ -224,6 +224,7 @@ def radio(node):
                   uv=((0, 0), (2.2, 0), (2.2, 2.44), (0, 2.44)), normal=(0, 0, 1))
     node.add(T_GRILLE, grille.moved(sp_c + ax[2] * 0.0015, ax), mode='at')
     node.add(T_PLATE, frame_strips(ax, o0, 0.0, 0.11, 0.892, 1.014, 0.006, -0.0005, 0.004, tile=0.2))
+    node.add(T_BODY, slab(ax, o0, 0.005, 0.105, 0.06, 0.875, -0.12, -0.02, tile=0.5))  # stand
 
 
 def notebook(node):
@@ -232,7 +233,7 @@ def notebook(node):
     top = PAGE_TOP
     board = slab(ax, top, -PAGE_W / 2 - 0.02, PAGE_W / 2 + 0.02, -PAGE_H - 0.03, 0.03, -0.016, -0.004, tile=0.3)
     node.add(T_DARK, board)
-    node.add(T_BODY, slab(ax, top, -0.2, 0.2, -0.42, 0.2, -0.06, -0.016, tile=0.8))  # wall panel
+    node.add(T_BODY, slab(ax, top, -0.2, 0.2, -top[1] + 0.06, 0.2, -0.06, -0.016, tile=0.8))  # wall down to the deck
     # spring binder along the top edge
     spring = []
     for k in range(14):
