@@ -26,6 +26,7 @@ try {
     await page.goto(`${server.url}index.html?keep&${query}`);
     await page.waitForFunction(() => document.title === 'ready' || /Не получилось/.test(document.body.innerText),
       null, { timeout: 600000, polling: 500 });
+    await page.waitForTimeout(1000);  // the load cover's fade
     if (camera) {
       const [ex, ey, ez, fx, fy, fz] = camera.split(',').map(Number);
       await page.evaluate(({ e, f }) => {
