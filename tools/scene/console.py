@@ -30,6 +30,7 @@ SIGN_C, SIGN_W, SIGN_H = np.array([0.0, 1.096, 0.3015]), 0.692, 0.1065
 
 PANEL_Z = 0.312  # the button panel's face
 UP = np.array([0.0, 1.0, 0.0])
+FRONT = np.array([[1, 0, 0], [0, 1, 0], [0, 0, -1]], dtype=np.float64)  # face frame of the panel: c toward the seat
 
 T_FRONT = 'ui__ui_menu_01'
 T_BODY = 'ui__ui_menu_02'
@@ -96,7 +97,7 @@ def knob_body(profile, segments=24, grip=0):
 
 def cabinet(node):
     """Main desk: button panel, knee slope, top, the sign's housing."""
-    f = np.eye(3) * np.array([1, 1, -1])[:, None]  # face frame: c toward the viewer (-z)
+    f = FRONT
     o = np.array([0.0, 0.0, PANEL_Z])
     # button panel as one picture across the face
     # (the face frame mirrors x, so the picture's columns run right to left to read correctly)
@@ -144,7 +145,7 @@ def cabinet(node):
 
 def fixtures_for_knobs(node):
     """Static bushings and housings that the moving knobs sit on."""
-    f = np.eye(3) * np.array([1, 1, -1])[:, None]
+    f = FRONT
     node.add(T_DARK, lathe([(0.04, 0), (0.04, 0.002), (0.037, 0.003)], 32).moved((-0.2925, 0.951, PANEL_Z), f))
     for k in range(13):  # dial marks around the tuner
         a = np.radians(90 - k * 5.5)
@@ -349,9 +350,6 @@ def lamp_tube_node():
                                                                         0.03 + t[:, 1] * 0.2], -1))
     n.add(T_RADIO, t, mode='glow')
     return n
-
-
-FRONT = np.array([[1, 0, 0], [0, 1, 0], [0, 0, -1]], dtype=np.float64)  # c toward the viewer
 
 
 def tuner_node():

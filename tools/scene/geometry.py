@@ -57,7 +57,8 @@ def quad(a, b, c, d, uv=((0, 0), (1, 0), (1, 1), (0, 1)), normal=None):
 
 
 def grid(nu, nv, fn, uvfn=None):
-    """Surface sampled on (nu+1) x (nv+1) points: fn(u, v) -> positions for u, v in 0..1 arrays."""
+    """Surface sampled on (nu+1) x (nv+1) points: fn(u, v) -> positions for u, v in 0..1 arrays.
+    Normals are dv x du, so they face the side from which u runs to the left of v."""
     u, v = np.meshgrid(np.linspace(0, 1, nu + 1), np.linspace(0, 1, nv + 1))
     p = fn(u, v).reshape(-1, 3)
     pg = p.reshape(nv + 1, nu + 1, 3)

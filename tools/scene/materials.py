@@ -64,18 +64,14 @@ def worn_paint(n, seed, paint, metal=(0.42, 0.41, 0.39), rust=(0.30, 0.15, 0.07)
         groove = np.exp(-(d / (n * 0.002)) ** 2)
         rgb = rgb * (1 - 0.55 * groove[..., None]) * (1 - 0.25 * np.exp(-(d / (n * 0.02)) ** 2)[..., None])
         height = height - groove * 0.8
-        if rivets:
+        if rivets:  # a row of rivets just inside each seam
             pts = np.linspace(0, s, rivets + 1)[:-1] + s / rivets / 2
-            for axis in (0, 1):
-                for off in (n * 0.018,):
-                    a = (xx % s) if axis == 0 else (yy % s)
-                    b = (yy % s) if axis == 0 else (xx % s)
-                    near = np.min(np.abs(b[..., None] - pts[None, None, :]), axis=-1)
-                    rd = np.hypot(a - off, near)
-                    dome = np.clip(1 - (rd / (n * 0.007)) ** 2, 0, 1)
-                    height = height + np.sqrt(dome) * 0.9
-                    rgb = rgb * (1 + 0.25 * dome[..., None])
-                    spec = spec + dome * 0.2
+            for across, along in ((xx % s, yy % s), (yy % s, xx % s)):
+                near = np.min(np.abs(along[..., None] - pts[None, None, :]), axis=-1)
+                dome = np.clip(1 - (np.hypot(across - n * 0.018, near) / (n * 0.007)) ** 2, 0, 1)
+                height = height + np.sqrt(dome) * 0.9
+                rgb = rgb * (1 + 0.25 * dome[..., None])
+                spec = spec + dome * 0.2
     return Surface(rgb, height, spec)
 
 
