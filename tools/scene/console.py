@@ -423,6 +423,21 @@ def knob_records(frames):
     return knobs
 
 
+def surrounding_lights():
+    """Lights around the handcar (not in a tunnel segment): (position, colour, brightness, range[, cone
+    angle, direction, button]); far lamps behind, the cabin's own lights, one at each button lamp."""
+    lights = [((0.0, 2.2, -48.0), (0.5, 0.7, 1.0), 2, 15), ((0.0, 2.2, -63.0), (0.5, 0.7, 1.0), 1, 15),
+              ((-2.0, 2.5, -40.0), (1.0, 0.8, 0.6), 1.5, 10), ((2.0, 2.5, -55.0), (1.0, 0.8, 0.6), 1.5, 10),
+              ((-0.35, 2.05, -0.75), (1.0, 0.8, 0.56), 2.6, 5, 1.9, (0.22, -0.82, 0.55)),
+              ((0.0, 2.09, 1.35), (0.3, 0.62, 1.0), 2.4, 5), ((0.55, 1.3, -0.4), (1.0, 0.85, 0.65), 0.13, 2),
+              ((-0.5, 1.15, 0.25), (1.0, 0.7, 0.3), 0.1, 2), ((0.0, 1.09, 0.18), (1.0, 0.34, 0.05), 0.2, 3),
+              ((0.0, 1.55, 2.6), (1.0, 0.86, 0.66), 4, 10, 1.25, (0, -0.05, 1)),
+              ((1.2, 0.6, -1.5), (0.6, 0.7, 0.9), 0.3, 4)]
+    for i, (x, y, z) in enumerate(LEDS):
+        lights.append(((x, y, z - 0.05), (1.0, 0.4, 0.08), 0.2, 0.6, 1.5708, (0, 0, -1), i))
+    return lights
+
+
 def nodes():
     """Console nodes in file order, and the knob animation records."""
     frames = knob_frames()

@@ -33,24 +33,12 @@ def quantise(c):
 
 def scene_lights(tunnel_lights):
     """Tunnel lights (mode 1) mixed with the surroundings' lights (mode 0), a mode-1 light first."""
-    def mode1(l):
-        return {'mode': 1, 'seg': l['seg'], 'pos': list(l['pos']), 'color': quantise(l['color']),
-                'bright': l['bright'], 'range': l['range'], 'angle': 2.0944, 'dir': [0, -1, 0], 'focus': -1}
+    def record(mode, seg, pos, colour, bright, rng, angle=2.0944, d=(0, -1, 0), focus=-1):
+        return {'mode': mode, 'seg': seg, 'pos': list(pos), 'color': quantise(colour), 'bright': bright,
+                'range': rng, 'angle': angle, 'dir': list(unit(d)), 'focus': focus}
 
-    def mode0(pos, colour, bright, rng, angle=2.0944, d=(0, -1, 0), focus=-1):
-        return {'mode': 0, 'seg': -1, 'pos': list(pos), 'color': quantise(colour), 'bright': bright, 'range': rng,
-                'angle': angle, 'dir': list(unit(d)), 'focus': focus}
-
-    around = [mode0((0.0, 2.2, -48.0), (0.5, 0.7, 1.0), 2, 15), mode0((0.0, 2.2, -63.0), (0.5, 0.7, 1.0), 1, 15),
-              mode0((-2.0, 2.5, -40.0), (1.0, 0.8, 0.6), 1.5, 10), mode0((2.0, 2.5, -55.0), (1.0, 0.8, 0.6), 1.5, 10),
-              mode0((-0.35, 2.05, -0.75), (1.0, 0.8, 0.56), 2.6, 5, 1.9, (0.22, -0.82, 0.55)),
-              mode0((0.0, 2.09, 1.35), (0.3, 0.62, 1.0), 2.4, 5), mode0((0.55, 1.3, -0.4), (1.0, 0.85, 0.65), 0.13, 2),
-              mode0((-0.5, 1.15, 0.25), (1.0, 0.7, 0.3), 0.1, 2), mode0((0.0, 1.09, 0.18), (1.0, 0.34, 0.05), 0.2, 3),
-              mode0((0.0, 1.55, 2.6), (1.0, 0.86, 0.66), 4, 10, 1.25, (0, -0.05, 1)),
-              mode0((1.2, 0.6, -1.5), (0.6, 0.7, 0.9), 0.3, 4)]
-    for i, (x, y, z) in enumerate(console.LEDS):
-        around.append(mode0((x, y, z - 0.05), (1.0, 0.4, 0.08), 0.2, 0.6, 1.5708, (0, 0, -1), i))
-    tun = [mode1(l) for l in tunnel_lights]
+    tun = [record(1, l['seg'], l['pos'], l['color'], l['bright'], l['range']) for l in tunnel_lights]
+    around = [record(0, -1, *light) for light in console.surrounding_lights()]
     return tun[:1] + around[:4] + tun[1:] + around[4:]
 
 
