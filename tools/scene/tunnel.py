@@ -296,6 +296,21 @@ def roots(node, z, seed):
     node.add('wood34__wood34_korni', merge(hang), mode='at')
 
 
+# Tags of the graffiti texture: (u0, v0, u1, v1) and their width / height
+TAGS = {'orska': ((0.03, 0.03, 0.62, 0.27), 2.6), 'ko': ((0.5, 0.27, 0.84, 0.44), 2.0),
+        'keep_out': ((0.02, 0.52, 0.62, 0.68), 3.6), 'depot': ((0.43, 0.72, 0.97, 0.88), 3.2)}
+
+
+def tag(node, name, z, height=0.55):
+    """Spray tag on the walkway's face, read from the track (the face looks towards +x)."""
+    (u0, v0, u1, v1), aspect = TAGS[name]
+    x, y1 = WALK_EDGE + 0.004, -0.3
+    w = height * aspect
+    q = quad((x, y1, z), (x, y1, z + w), (x, y1 - height, z + w), (x, y1 - height, z),
+             uv=((u0, v0), (u1, v0), (u1, v1), (u0, v1)), normal=(1, 0, 0))
+    node.add('wm__wm_graffiti_dsc', q, mode='at')
+
+
 def segment(index, lights):
     """seg_<index+1> with its fittings; appends its lights (segment index) to `lights`."""
     n = Node(f'seg_{index + 1}')
@@ -305,6 +320,7 @@ def segment(index, lights):
         wall_lamp(n, lights, 0, -6.0, warm, 2)
         signal(n, lights, 0, 6.4)
         electro_box(n, -1.5)
+        tag(n, 'orska', -8.5)
     elif index == 1:
         wall_lamp(n, lights, 1, 3.5, cold, 1.25)
         door(n, -4.0)
@@ -321,6 +337,7 @@ def segment(index, lights):
         reeds(n, -9.5, 2.0, -1.75, 31)
         reeds(n, -4.0, 6.0, 1.45, 32)
         electro_box(n, 1.0, h=1.1)
+        tag(n, 'keep_out', 2.0, 0.45)
     elif index == 3:
         wall_lamp(n, lights, 3, 7.0, warm, 2)
         ceiling_lamp(n, hung=True)
@@ -342,6 +359,7 @@ def segment(index, lights):
         z = -3.0 if index == 4 else 4.5
         wall_lamp(n, lights, index, z, warm if index == 4 else cold, 2, broken=index == 5)
         electro_box(n, z + 6.0 if index == 4 else z - 7.0)
+        tag(n, 'depot' if index == 4 else 'ko', -9.0 if index == 4 else 1.0)
     return n
 
 
