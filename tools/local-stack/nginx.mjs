@@ -4,6 +4,7 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
+import { endChild } from './end_child.mjs';
 import { freePort } from './free_port.mjs';
 
 function accepts(port) {
@@ -54,12 +55,10 @@ export async function startNginx({ root, workDir, refusedSteamId }) {
     const port = await freePort();
     fs.writeFileSync(path.join(workDir, 'nginx.conf'), config({ root, port, refusedSteamId }));
     const child = spawn('nginx', ['-p', workDir + '/', '-c', 'nginx.conf', '-e', 'error.log'], { stdio: 'ignore' });
-    let exited = false;
-    child.once('exit', () => { exited = true; });
     let up = false;
-    for (let i = 0; i < 100 && !exited && !up; i++) up = (await accepts(port)) || (await sleep(50), false);
+    for (let i = 0; i < 100 && child.exitCode === null && !up; i++) up = (await accepts(port)) || (await sleep(50), false);
     if (!up) {  // the port was taken meanwhile
-      child.kill('SIGKILL');
+      await endChild(child, 'SIGKILL');
       continue;
     }
     return {
@@ -67,11 +66,7 @@ export async function startNginx({ root, workDir, refusedSteamId }) {
       url: (p = '') => `http://127.0.0.1:${port}${p}`,
       // One line per request: "<method> <uri> <status> range=.. steam=.. agent=..".
       requests: () => (fs.existsSync(accessLog) ? fs.readFileSync(accessLog, 'utf8').split('\n').filter(Boolean) : []),
-      stop: () => new Promise((resolve) => {
-        if (exited) return resolve();
-        child.once('exit', resolve);
-        child.kill('SIGTERM');
-      }),
+      stop: () => endChild(child),
     };
   }
   throw new Error('nginx did not start: ' + fs.readFileSync(path.join(workDir, 'error.log'), 'utf8'));

@@ -6,6 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { startA2sResponder } from './a2s_responder.mjs';
 import { generateBuild } from './build_storage.mjs';
+import { endChild } from './end_child.mjs';
 import { registerInstallerHandler } from './installer_handler.mjs';
 import { startNginx } from './nginx.mjs';
 import { publishRelease, withdrawRelease } from './release.mjs';
@@ -70,7 +71,7 @@ export async function startStack({ dir, launcher, steamId = ALLOWED_STEAM_ID }) 
     const a2s = await startA2sResponder({ ...GAME_SERVER, gamePort: GAME_PORT }, { delayMs: QUERY_DELAY_MS });
     services.push({ stop: a2s.close });
     const steam = spawn(path.join(paths.steamDir, 'steam.exe'), ['infinity'], { stdio: 'ignore' });
-    services.push({ stop: () => new Promise((resolve) => { steam.once('exit', resolve); steam.kill('SIGKILL'); }) });
+    services.push({ stop: () => endChild(steam, 'SIGKILL') });
 
     fs.mkdirSync(paths.launcherDir, { recursive: true });
     const launcherCopy = path.join(paths.launcherDir, path.basename(launcher));
