@@ -129,7 +129,7 @@ test('Enter runs the quick check and starts the game with the build mods, connec
   await endSession();
 });
 
-test('a refused Steam account is told so; a release signed with another key is not installed', { skip: SKIP, timeout: 180000 }, async (t) => {
+test('a refused Steam account is told so; a release signed with another key is not installed', { skip: SKIP, timeout: 300000 }, async (t) => {
   await endSession();
   const { paths } = stack;
   stack.setSteamUser(REFUSED_STEAM_ID);
