@@ -28,9 +28,13 @@ NamedProcess::NamedProcess(const std::filesystem::path& folder, const std::strin
   if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0)
     throw std::runtime_error("cannot start " + path);
   pid_ = pid;
-  // The name is in /proc once the new program runs; give the exec a moment.
-  const auto comm = std::filesystem::path("/proc") / std::to_string(pid) / "comm";
-  for (int i = 0; i < 500 && read_file(comm) != exe_name.substr(0, 15) + "\n"; ++i)
+  // The spawn returns while the kernel still sets the new program up: its name reaches comm before its
+  // arguments reach cmdline, so wait for both.
+  const auto proc = std::filesystem::path("/proc") / std::to_string(pid);
+  const std::string first_argument = path + std::string(1, '\0');
+  for (int i = 0; i < 500 && (read_file(proc / "comm") != exe_name.substr(0, 15) + "\n" ||
+                              !read_file(proc / "cmdline").starts_with(first_argument));
+       ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
