@@ -153,10 +153,8 @@ test('a refused Steam account is told so; a release signed with another key is n
   assert.match(errors, new RegExp(`^\\d+ manifest: 403 for ${REFUSED_STEAM_ID}$`, 'm'));
   assert.match(errors, /^\d+ update install: The signature was created with a different key than the one provided$/m);
 
-  // The build page offers the refused id for copying. Drawn in software the scene makes about one frame
-  // a second and its clock advances at most 0.05 s a frame: after 30 frames the start-up has lit the
-  // scene and the camera is on its way to the monitor. The picture is for people to look at.
-  await page.evaluate(`KLA.go('mon', 'build')`);
+  // Drawn in software the scene makes about one frame a second and its clock advances at most 0.05 s a
+  // frame: after 30 frames its start-up has lit it. The picture is for people to look at.
   const drawn = await session.framesDrawn(30, 60000);
   t.diagnostic(`screenshot after ${drawn} frames: ${await screen('refused.png')}`);
 

@@ -59,12 +59,18 @@ export async function connectInspector(port, { pageUrl = 'kovalt://localhost/ind
   closed.then(() => { for (const waiter of pending.values()) waiter.reject(new Error('the inspector connection closed')); pending.clear(); });
 
   return {
-    // The expression's value, passed through JSON (undefined stays undefined).
-    evaluate(expression) {
+    // The expression's value, passed through JSON (undefined stays undefined). A page whose thread is
+    // held longer than `timeoutMs` makes it fail.
+    evaluate(expression, { timeoutMs = 60000 } = {}) {
       const id = nextId++;
       const inner = { id, method: 'Runtime.evaluate', params: { expression: `JSON.stringify((() => (${expression}))())`, returnByValue: true } };
       return new Promise((resolve, reject) => {
-        pending.set(id, { resolve, reject });
+        const timer = setTimeout(() => {
+          pending.delete(id);
+          reject(new Error(`the page gave no answer within ${timeoutMs} ms`));
+        }, timeoutMs);
+        const settle = (done) => (value) => { clearTimeout(timer); done(value); };
+        pending.set(id, { resolve: settle(resolve), reject: settle(reject) });
         socket.send(JSON.stringify({ id, method: 'Target.sendMessageToTarget', params: { targetId, message: JSON.stringify(inner) } }));
       });
     },

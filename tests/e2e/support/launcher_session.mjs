@@ -30,11 +30,15 @@ export async function openLauncher(stack) {
     const windowId = await beforeEnd(windowOf(child.pid));
     return {
       pid: child.pid, startedAt, inspector, windowId, exited,
-      // Waits until the scene has drawn `count` frames or `timeoutMs` passed; returns the count.
+      // Waits until the scene has drawn `count` frames or `timeoutMs` passed; returns the last count read.
       async framesDrawn(count, timeoutMs) {
         const deadline = Date.now() + timeoutMs;
         let drawn = 0;
-        while ((drawn = await inspector.evaluate('window.__framesDrawn')) < count && Date.now() < deadline) await sleep(250);
+        while (drawn < count && Date.now() < deadline) {
+          const left = Math.max(1, deadline - Date.now());
+          drawn = await inspector.evaluate('window.__framesDrawn', { timeoutMs: left }).catch(() => drawn);
+          await sleep(250);
+        }
         return drawn;
       },
       // Ends the run: SIGTERM, then SIGKILL when it does not go within five seconds.
