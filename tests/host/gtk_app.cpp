@@ -18,12 +18,20 @@ GtkApp& GtkApp::instance() {
 GtkApp::GtkApp() {
   std::promise<bool> started;
   auto ready = started.get_future();
-  std::thread([&started] {
+  loop_ = std::thread([&started] {
     const bool ok = gtk_init_check(nullptr, nullptr);
     started.set_value(ok);
     if (ok) gtk_main();
-  }).detach();
-  if (!ready.get()) throw std::runtime_error("GTK cannot reach a display; run the suite under xvfb-run");
+  });
+  if (!ready.get()) {
+    loop_.join();
+    throw std::runtime_error("GTK cannot reach a display; run the suite under xvfb-run");
+  }
+}
+
+GtkApp::~GtkApp() {
+  platform::post_to_gtk_thread([] { gtk_main_quit(); });
+  loop_.join();
 }
 
 void GtkApp::run_on_window_thread(std::function<void()> fn) { platform::post_to_gtk_thread(std::move(fn)); }

@@ -4,6 +4,7 @@
 
 #include "platform/web_shell.h"
 
+#include <thread>
 
 namespace kovalt::test {
 
@@ -18,6 +19,10 @@ class GtkApp : public platform::AppHandle {
 
  private:
   GtkApp();
+  // Ends the loop and waits for its thread, so that the program's exit never tears GTK down under it.
+  ~GtkApp() override;
+
+  std::thread loop_;
 };
 
 }  // namespace kovalt::test
