@@ -7,12 +7,6 @@ import { windowOf } from './x11.mjs';
 // A pause that does not keep the test process alive by itself.
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms).unref());
 
-// Counts the page's animation frames from the moment its frame loop exists (KLA is published just
-// before it starts), so that the count is the number of frames the scene has drawn.
-const FRAME_COUNTER = `(() => { if (window.__framesDrawn === undefined) { window.__framesDrawn = 0;
-  const count = () => { if (window.KLA) window.__framesDrawn++; requestAnimationFrame(count); }; requestAnimationFrame(count); }
-  return true; })()`;
-
 // Starts the launcher with the inspector on a free port; resolves once its page can be read.
 // `exited` resolves to { code, signal } when the process ends.
 export async function openLauncher(stack) {
@@ -26,21 +20,9 @@ export async function openLauncher(stack) {
   const beforeEnd = (step) => { step.catch(() => {}); return Promise.race([step, ended]); };
   try {
     const inspector = await beforeEnd(connectInspector(port));
-    await inspector.evaluate(FRAME_COUNTER);
     const windowId = await beforeEnd(windowOf(child.pid));
     return {
       pid: child.pid, startedAt, inspector, windowId, exited,
-      // Waits until the scene has drawn `count` frames or `timeoutMs` passed; returns the last count read.
-      async framesDrawn(count, timeoutMs) {
-        const deadline = Date.now() + timeoutMs;
-        let drawn = 0;
-        while (drawn < count && Date.now() < deadline) {
-          const left = Math.max(1, deadline - Date.now());
-          drawn = await inspector.evaluate('window.__framesDrawn', { timeoutMs: left }).catch(() => drawn);
-          await sleep(250);
-        }
-        return drawn;
-      },
       // Ends the run: SIGTERM, then SIGKILL when it does not go within five seconds.
       async close() {
         await inspector.close().catch(() => {});

@@ -28,12 +28,6 @@ export async function pressKey(windowId, key) {
   await xdotool('key', '--clearmodifiers', key);
 }
 
-// Moves the pointer to (x, y) in the window's own pixels and clicks the left button.
-export async function clickAt(windowId, x, y) {
-  await xdotool('mousemove', '--sync', '--window', windowId, Math.round(x), Math.round(y));
-  await xdotool('click', 1);
-}
-
 // Saves a PNG of the window (of the whole screen without `windowId`).
 export async function screenshot(file, windowId = 'root') {
   await run('import', ['-window', String(windowId), file]);
