@@ -36,15 +36,19 @@ nlohmann::json read_json_file(const std::filesystem::path& file) {
 }
 
 std::optional<std::string> save_json_atomic(const std::filesystem::path& file, const nlohmann::json& value) {
-  std::filesystem::path temporary = file;
-  temporary.replace_extension("tmp");
-  std::string bytes;
+  std::string text;
   try {
-    bytes = value.dump(2);
+    text = value.dump(2);
   } catch (const nlohmann::json::exception& error) {
     return std::string(error.what());
   }
-  if (auto error = write_whole_file(temporary, bytes)) return error;
+  return save_text_atomic(file, text);
+}
+
+std::optional<std::string> save_text_atomic(const std::filesystem::path& file, const std::string& text) {
+  std::filesystem::path temporary = file;
+  temporary.replace_extension("tmp");
+  if (auto error = write_whole_file(temporary, text)) return error;
   std::error_code moved;
   std::filesystem::rename(temporary, file, moved);
   if (moved) return platform::os_error_text(moved.value());

@@ -18,4 +18,7 @@ nlohmann::json read_json_file(const std::filesystem::path& file);
 // target keeps its previous content.
 std::optional<std::string> save_json_atomic(const std::filesystem::path& file, const nlohmann::json& value);
 
+// The same write for a value already in that text form.
+std::optional<std::string> save_text_atomic(const std::filesystem::path& file, const std::string& text);
+
 }  // namespace kovalt

@@ -26,24 +26,29 @@ std::string_view first_component(std::string_view path) { return path.substr(0, 
 
 }  // namespace
 
-std::vector<ModRef> effective_mods(const std::vector<ModRef>& mods, const nlohmann::json& manifest) {
+std::vector<ModRef> effective_mods(const std::vector<ModRef>& mods, const std::vector<std::string_view>& file_paths) {
   std::vector<ModRef> result = mods;
   std::set<std::string> known;
   for (const auto& mod : mods) known.insert(lower_case(mod.dir));
-  if (!manifest.is_object()) return result;
-  const auto files = manifest.find("files");
-  if (files == manifest.end() || !files->is_array()) return result;
-  for (const auto& file : *files) {
-    std::string_view path;
-    if (file.is_object()) {
-      const auto member = file.find("path");
-      if (member != file.end() && member->is_string()) path = member->get_ref<const std::string&>();
-    }
+  std::string_view previous_top;
+  for (const auto path : file_paths) {
     const std::string_view top = first_component(path);
-    if (!top.starts_with('@')) continue;
+    // A mod's files usually follow each other; its folder is looked at once per run.
+    if (!top.starts_with('@') || top == previous_top) continue;
+    previous_top = top;
     if (known.insert(lower_case(top)).second) result.push_back(ModRef{std::string(top), {}, {}});
   }
   return result;
+}
+
+std::vector<ModRef> effective_mods(const std::vector<ModRef>& mods, const nlohmann::json& manifest) {
+  std::vector<std::string_view> paths;
+  const auto files = manifest.find("files");  // no member of anything but an object
+  if (files != manifest.end() && files->is_array())
+    for (const auto& file : *files)
+      if (const auto path = file.find("path"); path != file.end() && path->is_string())
+        paths.push_back(path->get_ref<const std::string&>());
+  return effective_mods(mods, paths);
 }
 
 std::optional<std::filesystem::path> workshop_content_dir(const std::filesystem::path& game) {

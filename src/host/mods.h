@@ -16,8 +16,10 @@ inline constexpr std::string_view kOwnModsFolder = "!KovaltOrska";    // the bui
 inline constexpr std::string_view kWorkshopModsFolder = "!Workshop";  // Workshop mods copied into the game folder
 inline constexpr std::string_view kAddonsFolder = "addons";           // a mod is present when this is a folder
 
-// The configured mods, then every "@" top folder of the manifest's files that no configured mod names
-// (case ignored), in the order the manifest first names them. `manifest` may be any JSON value.
+// The configured mods, then every "@" top folder of the manifest's file paths that no configured mod names
+// (case ignored), in the order the manifest first names them.
+std::vector<ModRef> effective_mods(const std::vector<ModRef>& mods, const std::vector<std::string_view>& file_paths);
+// The same for a manifest document, which may be any JSON value.
 std::vector<ModRef> effective_mods(const std::vector<ModRef>& mods, const nlohmann::json& manifest);
 
 // Where a mod's folder is for the game folder `game`; whether it exists is not looked at.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace kovalt::platform {
 
@@ -16,5 +17,21 @@ struct FileMetadata {
 
 // Nothing when the path does not exist or cannot be examined.
 std::optional<FileMetadata> file_metadata(const std::filesystem::path& path);
+
+// A folder held open, so that many paths below it are examined without walking the folder's own path
+// each time. A folder that cannot be opened has nothing below it.
+class OpenFolder {
+ public:
+  explicit OpenFolder(const std::filesystem::path& folder);
+  ~OpenFolder();
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
+
+  // `file_metadata` of a path relative to the folder.
+  std::optional<FileMetadata> file_metadata(const std::string& relative) const;
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace kovalt::platform

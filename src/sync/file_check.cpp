@@ -15,10 +15,10 @@ namespace {
 
 // Whether the file on disk is the manifest's; hashes it (and refreshes its cache entry) unless quick mode
 // may trust the cache. Nothing more to say when an error ended the hashing.
-std::variant<bool, ErrorText> file_is_good(BuildCheck& check, const ManifestFile& file, bool quick) {
+std::variant<bool, ErrorText> file_is_good(BuildCheck& check, const platform::OpenFolder& build_folder,
+                                           const ManifestFile& file, bool quick) {
   auto& progress = check.progress;
-  const auto target = target_path(check, file);
-  const auto meta = platform::file_metadata(target);
+  const auto meta = build_folder.file_metadata(file.path);
   if (!meta || meta->size != file.size) {
     progress.done += file.size;
     return false;
@@ -32,13 +32,14 @@ std::variant<bool, ErrorText> file_is_good(BuildCheck& check, const ManifestFile
       return cached->second.sha256 == file.sha256;
     }
   }
-  const auto digest = hash_file(target, {.before_chunk = stop_check,
-                                         .after_chunk =
-                                             [&](std::size_t count) {
-                                               progress.done += count;
-                                               emit_sync_progress(progress, false);
-                                             }},
-                              meta->size);
+  const auto digest = hash_file(target_path(check, file),
+                                {.before_chunk = stop_check,
+                                 .after_chunk =
+                                     [&](std::size_t count) {
+                                       progress.done += count;
+                                       emit_sync_progress(progress, false);
+                                     }},
+                                meta->size);
   if (const auto* error = std::get_if<ErrorText>(&digest)) return *error;
   const auto& text = std::get<std::string>(digest);
   check.cache[key] = {meta->size, mtime, text};
@@ -46,6 +47,7 @@ std::variant<bool, ErrorText> file_is_good(BuildCheck& check, const ManifestFile
 }
 
 std::optional<ErrorText> check_mods(BuildCheck& check, bool quick, FileCheckOutcome& outcome) {
+  const platform::OpenFolder build_folder(check.build_dir);
   std::vector<std::vector<std::size_t>> files_of_mod(check.mods.size());
   for (std::size_t i = 0; i < check.files.size(); ++i) files_of_mod[check.files[i].mod_index].push_back(i);
 
@@ -62,7 +64,7 @@ std::optional<ErrorText> check_mods(BuildCheck& check, bool quick, FileCheckOutc
     emit_sync_progress(check.progress, true);
     bool needs_fetch = false;
     for (const std::size_t index : files_of_mod[m]) {
-      const auto good = file_is_good(check, check.files[index], quick);
+      const auto good = file_is_good(check, build_folder, check.files[index], quick);
       if (const auto* error = std::get_if<ErrorText>(&good)) return *error;
       if (!std::get<bool>(good)) {
         outcome.to_fetch.push_back(index);
@@ -79,10 +81,10 @@ std::optional<ErrorText> check_mods(BuildCheck& check, bool quick, FileCheckOutc
 
 BuildCheck start_file_phase(platform::AppHandle& app, const std::filesystem::path& game_dir,
                             const std::filesystem::path& data_dir, const std::vector<ModRef>& configured_mods,
-                            nlohmann::json manifest) {
-  auto mods = effective_mods(configured_mods, manifest);
-  auto files = manifest_files(manifest, mods);
-  manifest = nullptr;
+                            JsonDocument manifest) {
+  auto mods = effective_mods(configured_mods, manifest_file_paths(manifest.root()));
+  auto files = manifest_files(manifest.root(), mods);
+  manifest = JsonDocument();
   std::vector<ModStatus> statuses;
   for (const auto& mod : mods) statuses.push_back({mod.dir, "wait", 0});
   const auto cache_file = data_dir / "hashes.json";

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "sync/build_check.h"
+#include "sync/json_document.h"
 
 #include <cstddef>
 #include <string>
@@ -14,7 +15,7 @@ namespace kovalt {
 // read, so that the two are never in memory together.
 BuildCheck start_file_phase(platform::AppHandle& app, const std::filesystem::path& game_dir,
                             const std::filesystem::path& data_dir, const std::vector<ModRef>& configured_mods,
-                            nlohmann::json manifest);
+                            JsonDocument manifest);
 
 struct FileCheckOutcome {
   std::vector<std::size_t> to_fetch;  // indices into the file list: mod-list order, then manifest order

@@ -2,87 +2,63 @@
 
 #include "host/json_files.h"
 #include "platform/whole_file.h"
+#include "sync/json_document.h"
+#include "sync/pretty_json_writer.h"
 
-#include <utility>
+#include <simdjson.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace kovalt {
 
 namespace {
 
-using nlohmann::json;
-
-// Reads the file's one object of three-element arrays straight into the cache, without building the
-// document first (the file can hold tens of thousands of members). Any other shape ends the reading.
-class CacheReader : public nlohmann::json_sax<json> {
- public:
-  explicit CacheReader(HashCache& cache) : cache_(cache) {}
-
-  bool start_object(std::size_t) override { return std::exchange(depth_, 1) == 0 && !done_; }
-  bool key(string_t& name) override {
-    key_ = std::move(name);
-    return depth_ == 1;
-  }
-  bool end_object() override {
-    done_ = true;
-    return depth_ == 1;
-  }
-  bool start_array(std::size_t) override {
-    if (depth_ != 1) return false;
-    depth_ = 2;
-    index_ = 0;
-    return true;
-  }
-  bool number_unsigned(number_unsigned_t value) override { return number(value); }
-  bool number_integer(number_integer_t value) override { return value >= 0 && number(static_cast<std::uint64_t>(value)); }
-  bool string(string_t& value) override {
-    if (depth_ != 2 || index_++ != 2) return false;
-    entry_.sha256 = std::move(value);
-    return true;
-  }
-  bool end_array() override {
-    if (depth_ != 2 || index_ != 3) return false;
-    depth_ = 1;
-    cache_.insert_or_assign(std::move(key_), std::move(entry_));
-    entry_ = {};
-    return true;
-  }
-  bool null() override { return false; }
-  bool boolean(bool) override { return false; }
-  bool number_float(number_float_t, const string_t&) override { return false; }
-  bool binary(binary_t&) override { return false; }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-
- private:
-  bool number(std::uint64_t value) {
-    if (depth_ != 2 || index_ > 1) return false;
-    (index_++ == 0 ? entry_.size : entry_.mtime) = value;
-    return true;
-  }
-
-  HashCache& cache_;
-  int depth_ = 0;  // 1 inside the object, 2 inside a member's array
-  bool done_ = false;
-  std::size_t index_ = 0;
-  std::string key_;
-  HashCacheEntry entry_;
-};
+// A member's value: exactly [size, mtime, "sha256"] with both numbers integers from 0 to 2^64 - 1.
+std::optional<HashCacheEntry> read_entry(const simdjson::dom::element& value) {
+  simdjson::dom::array array;
+  if (value.get(array) || array.size() != 3) return std::nullopt;
+  const auto size = unsigned_integer(array.at(0).value_unsafe());
+  const auto mtime = unsigned_integer(array.at(1).value_unsafe());
+  const auto sha256 = text_value(array.at(2).value_unsafe());
+  if (!size || !mtime || !sha256) return std::nullopt;
+  return HashCacheEntry{*size, *mtime, std::string(*sha256)};
+}
 
 }  // namespace
 
 HashCache load_hash_cache(const std::filesystem::path& file) {
   const auto text = platform::read_whole_file(file);
-  // Strict JSON: the reader would skip a byte-order mark, which this file never carries.
-  if (!text || text->starts_with("\xEF\xBB\xBF")) return {};
+  const auto document = text ? JsonDocument::parse(*text) : std::nullopt;
+  simdjson::dom::object members;
+  if (!document || document->root().get(members)) return {};
   HashCache cache;
-  CacheReader reader(cache);
-  if (!json::sax_parse(*text, &reader)) return {};
+  cache.reserve(members.size());
+  for (const auto member : members) {
+    auto entry = read_entry(member.value);
+    if (!entry) return {};
+    cache.insert_or_assign(std::string(member.key), std::move(*entry));
+  }
   return cache;
 }
 
 void save_hash_cache(const std::filesystem::path& file, const HashCache& cache) {
-  nlohmann::json document = nlohmann::json::object();
-  for (const auto& [key, entry] : cache) document[key] = nlohmann::json::array({entry.size, entry.mtime, entry.sha256});
-  save_json_atomic(file, document);
+  std::vector<const HashCache::value_type*> members;
+  members.reserve(cache.size());
+  for (const auto& member : cache) members.push_back(&member);
+  std::sort(members.begin(), members.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+  PrettyJsonWriter writer;
+  writer.begin_object();
+  for (const auto* member : members) {
+    writer.name(member->first);
+    writer.begin_array();
+    writer.number(member->second.size);
+    writer.number(member->second.mtime);
+    writer.text(member->second.sha256);
+    writer.end_array();
+  }
+  writer.end_object();
+  save_text_atomic(file, writer.take());
 }
 
 std::uint64_t cache_mtime(std::int64_t modified_unix_secs) {

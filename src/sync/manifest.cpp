@@ -1,6 +1,9 @@
 #include "sync/manifest.h"
 
 #include "sync/fold_case.h"
+#include "sync/json_document.h"
+
+#include <simdjson.h>
 
 #include <algorithm>
 #include <string_view>
@@ -37,49 +40,52 @@ std::optional<std::size_t> owning_mod(std::string_view path, const std::vector<M
   return std::nullopt;
 }
 
-// A JSON integer from 0 to 2^64 - 1: not a number with a fraction or exponent (5.0 included), not a text.
-bool is_unsigned_integer(const nlohmann::json& value) {
-  return value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0);
-}
-
-const nlohmann::json* member(const nlohmann::json& object, const char* key) {
-  const auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
+// The manifest's `files` array, when it has one.
+std::optional<simdjson::dom::array> file_entries(const simdjson::dom::element& manifest) {
+  const auto files = last_member(manifest, "files");
+  simdjson::dom::array entries;
+  if (!files || files->get(entries)) return std::nullopt;
+  return entries;
 }
 
 }  // namespace
 
-std::optional<ManifestFile> read_manifest_file(const nlohmann::json& entry, const std::vector<ModRef>& mods) {
-  if (!entry.is_object()) return std::nullopt;
-  const auto* path = member(entry, "path");
-  if (!path || !path->is_string()) return std::nullopt;
+std::optional<ManifestFile> read_manifest_file(const simdjson::dom::element& entry, const std::vector<ModRef>& mods) {
+  const auto path = text_member(entry, "path");
+  if (!path) return std::nullopt;
   ManifestFile file;
-  file.path = path->get<std::string>();
+  file.path = *path;
   std::replace(file.path.begin(), file.path.end(), '\\', '/');
   if (!is_safe_relative_path(file.path)) return std::nullopt;
   const auto owner = owning_mod(file.path, mods);
   if (!owner) return std::nullopt;
   file.mod_index = *owner;
-  const auto* asset = member(entry, "asset");
-  if (!asset || !asset->is_string()) return std::nullopt;
-  file.asset = asset->get<std::string>();
-  const auto* size = member(entry, "size");
-  if (!size || !is_unsigned_integer(*size)) return std::nullopt;
-  file.size = size->get<std::uint64_t>();
-  const auto* sha256 = member(entry, "sha256");
-  if (!sha256 || !sha256->is_string()) return std::nullopt;
-  file.sha256 = fold_case(sha256->get<std::string>());
+  const auto asset = text_member(entry, "asset");
+  if (!asset) return std::nullopt;
+  file.asset = *asset;
+  const auto size = unsigned_member(entry, "size");
+  if (!size) return std::nullopt;
+  file.size = *size;
+  const auto sha256 = text_member(entry, "sha256");
+  if (!sha256) return std::nullopt;
+  file.sha256 = fold_case(*sha256);
   return file;
 }
 
-std::vector<ManifestFile> manifest_files(const nlohmann::json& manifest, const std::vector<ModRef>& mods) {
+std::vector<ManifestFile> manifest_files(const simdjson::dom::element& manifest, const std::vector<ModRef>& mods) {
   std::vector<ManifestFile> files;
-  if (!manifest.is_object()) return files;
-  const auto* entries = member(manifest, "files");
-  if (!entries || !entries->is_array()) return files;
-  for (const auto& entry : *entries)
-    if (auto file = read_manifest_file(entry, mods)) files.push_back(std::move(*file));
+  if (const auto entries = file_entries(manifest))
+    for (const auto entry : *entries)
+      if (auto file = read_manifest_file(entry, mods)) files.push_back(std::move(*file));
   return files;
+}
+
+std::vector<std::string_view> manifest_file_paths(const simdjson::dom::element& manifest) {
+  std::vector<std::string_view> paths;
+  if (const auto entries = file_entries(manifest))
+    for (const auto entry : *entries)
+      if (const auto path = text_member(entry, "path")) paths.push_back(*path);
+  return paths;
 }
 
 std::string base_url(const std::string& manifest_address) {

@@ -3,14 +3,17 @@
 
 #include "host/server_config.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
+
+namespace simdjson::dom {
+class element;
+}
 
 namespace kovalt {
 
@@ -26,10 +29,13 @@ struct ManifestFile {
 
 // One element of the manifest's `files`, or nothing when it is unusable or no mod of the build's own
 // owns it. Paths that could leave the build folder are refused here.
-std::optional<ManifestFile> read_manifest_file(const nlohmann::json& entry, const std::vector<ModRef>& mods);
+std::optional<ManifestFile> read_manifest_file(const simdjson::dom::element& entry, const std::vector<ModRef>& mods);
 
 // The accepted files of a manifest document, in its order; none when it has no `files` array.
-std::vector<ManifestFile> manifest_files(const nlohmann::json& manifest, const std::vector<ModRef>& mods);
+std::vector<ManifestFile> manifest_files(const simdjson::dom::element& manifest, const std::vector<ModRef>& mods);
+
+// The `path` texts of the manifest's file entries that have one, in its order (for the effective mod list).
+std::vector<std::string_view> manifest_file_paths(const simdjson::dom::element& manifest);
 
 // The address the files are fetched below: the manifest address up to its last "/" (textually, so a "/"
 // in a query part counts too); empty when it has none.

@@ -30,8 +30,8 @@ ErrorText no_connection(std::string_view logged) {
 
 }  // namespace
 
-std::variant<nlohmann::json, ManifestRefused, ErrorText> fetch_manifest(HttpClient& client, const std::string& address,
-                                                                        std::uint32_t account) {
+std::variant<JsonDocument, ManifestRefused, ErrorText> fetch_manifest(HttpClient& client, const std::string& address,
+                                                                      std::uint32_t account) {
   BodySink sink;
   const GetOutcome outcome = client.get(address, {}, kManifestTimeLimit, sink);
   if (outcome.status == 0) return no_connection(outcome.error.value_or("no answer"));
@@ -42,13 +42,10 @@ std::variant<nlohmann::json, ManifestRefused, ErrorText> fetch_manifest(HttpClie
   if (outcome.status >= 400 && outcome.status <= 599)
     return no_connection("HTTP status " + status_text(outcome.status) + " for url (" + address + ")");
   if (outcome.error) return no_connection(*outcome.error);
-  // Strict JSON: a byte-order mark is not skipped.
-  if (sink.body.starts_with("\xEF\xBB\xBF")) return no_connection("the manifest starts with a byte-order mark");
-  try {
-    return nlohmann::json::parse(sink.body);
-  } catch (const nlohmann::json::exception& error) {
-    return no_connection(error.what());
-  }
+  std::string why;
+  auto document = JsonDocument::parse(sink.body, &why);
+  if (!document) return no_connection(why);
+  return std::move(*document);
 }
 
 }  // namespace kovalt

@@ -3,8 +3,7 @@
 
 #include "host/command_result.h"
 #include "sync/http_client.h"
-
-#include <nlohmann/json.hpp>
+#include "sync/json_document.h"
 
 #include <cstdint>
 #include <string>
@@ -16,7 +15,7 @@ namespace kovalt {
 struct ManifestRefused {};
 
 // The parsed manifest document, the refusal, or "no connection" (each failure is written to the error log).
-std::variant<nlohmann::json, ManifestRefused, ErrorText> fetch_manifest(HttpClient& client, const std::string& address,
-                                                                        std::uint32_t account);
+std::variant<JsonDocument, ManifestRefused, ErrorText> fetch_manifest(HttpClient& client, const std::string& address,
+                                                                      std::uint32_t account);
 
 }  // namespace kovalt

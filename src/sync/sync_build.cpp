@@ -4,10 +4,12 @@
 #include "host/file_tests.h"
 #include "host/json_files.h"
 #include "host/steam.h"
+#include "platform/whole_file.h"
 #include "sync/cleanup.h"
 #include "sync/fetch_phase.h"
 #include "sync/file_check.h"
 #include "sync/manifest_fetch.h"
+#include "sync/pretty_json_writer.h"
 #include "sync/steam_login.h"
 #include "sync/sync_messages.h"
 
@@ -19,6 +21,13 @@ constexpr const char* kUserAgent = "User-Agent: KovaltOrskaLauncher";
 
 nlohmann::json refusal(std::uint32_t account) {
   return {{"deny", std::to_string(account)}, {"ok", false}, {"text", sync_messages::not_a_player}};
+}
+
+// The cached manifest; null when it is missing or not strict JSON.
+JsonDocument read_manifest_copy(const std::filesystem::path& file) {
+  const auto text = platform::read_whole_file(file);
+  auto document = text ? JsonDocument::parse(*text) : std::nullopt;
+  return document ? std::move(*document) : JsonDocument();
 }
 
 }  // namespace
@@ -34,7 +43,7 @@ CommandResult run_build_check(platform::AppHandle& app, const Config& config, co
   const auto manifest_file = data / "manifest.json";
   const bool online = !config.manifest.empty();
   // Offline the cached copy is the manifest; online it is replaced by the fetched one before any use.
-  nlohmann::json manifest = online ? nlohmann::json() : read_json_file(manifest_file);
+  JsonDocument manifest = online ? JsonDocument() : read_manifest_copy(manifest_file);
 
   std::vector<std::string> headers{kUserAgent};
   std::uint32_t account = 0;
@@ -53,8 +62,8 @@ CommandResult run_build_check(platform::AppHandle& app, const Config& config, co
     auto fetched = fetch_manifest(*client, config.manifest, account);
     if (auto* error = std::get_if<ErrorText>(&fetched)) return *error;
     if (std::holds_alternative<ManifestRefused>(fetched)) return refusal(account);
-    manifest = std::move(std::get<nlohmann::json>(fetched));
-    if (auto error = save_json_atomic(manifest_file, manifest)) return ErrorText{*error};
+    manifest = std::move(std::get<JsonDocument>(fetched));
+    if (auto error = save_text_atomic(manifest_file, pretty_json_text(manifest.root()))) return ErrorText{*error};
     files_url = base_url(config.manifest);
   }
 

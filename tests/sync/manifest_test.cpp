@@ -1,6 +1,10 @@
 #include "sync/manifest.h"
 
+#include "sync/json_document.h"
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <simdjson.h>
 
 namespace kovalt {
 namespace {
@@ -9,6 +13,9 @@ using nlohmann::json;
 
 const std::vector<ModRef> kMods = {{"@CF", "", ""}, {"@Trader", "123", ""}, {"@Own", "", "456"}};
 const std::string kHash(64, 'a');
+
+// The value as the check reads it: written out as text and read back by the check's reader.
+JsonDocument read(const json& value) { return *JsonDocument::parse(value.dump()); }
 
 json entry(json path, json size = 12, json sha = kHash) {
   return {{"path", path}, {"asset", "a.bin"}, {"size", size}, {"sha256", sha}};
@@ -23,7 +30,7 @@ struct EntryCase {
 class ReadManifestFile : public ::testing::TestWithParam<EntryCase> {};
 
 TEST_P(ReadManifestFile, AcceptsOrSkipsTheEntry) {
-  EXPECT_EQ(read_manifest_file(GetParam().entry, kMods), GetParam().expected) << GetParam().label;
+  EXPECT_EQ(read_manifest_file(read(GetParam().entry).root(), kMods), GetParam().expected) << GetParam().label;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -59,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ManifestFiles, KeepsOrderAndDuplicatesAndSkipsRefusedEntries) {
   const json manifest = {{"files", {entry("@CF/b"), entry("@CF/../x"), entry("@Own/a"), entry("@CF/b")}},
                          {"other", 1}};
-  const auto files = manifest_files(manifest, kMods);
+  const auto files = manifest_files(read(manifest).root(), kMods);
   ASSERT_EQ(files.size(), 3u);
   EXPECT_EQ(files[0].path, "@CF/b");
   EXPECT_EQ(files[1].path, "@Own/a");
@@ -70,7 +77,24 @@ TEST(ManifestFiles, KeepsOrderAndDuplicatesAndSkipsRefusedEntries) {
 TEST(ManifestFiles, ADocumentWithoutAFilesArrayHasNoFiles) {
   for (const json& manifest : {json(), json::array({entry("@CF/a")}), json{{"files", {{"a", entry("@CF/a")}}}},
                                json{{"other", json::array({entry("@CF/a")})}}})
-    EXPECT_TRUE(manifest_files(manifest, kMods).empty()) << manifest.dump();
+    EXPECT_TRUE(manifest_files(read(manifest).root(), kMods).empty()) << manifest.dump();
+}
+
+TEST(ManifestFiles, ReadsTheTextAsEveryReaderOfTheLauncherDoes) {
+  // Forms that only a text can hold: a repeated name counts by its last value, an integer beyond 64 bits
+  // is a number with a fraction (that entry alone is refused), an exponent makes no integer.
+  const std::string text = R"({"files": [
+      {"path": "@CF/first", "path": "@CF/a", "asset": "a.bin", "size": 1, "sha256": "AA"},
+      {"path": "@CF/b", "asset": "b.bin", "size": 18446744073709551616, "sha256": "bb"},
+      {"path": "@CF/c", "asset": "c.bin", "size": 1e2, "sha256": "cc"},
+      {"path": "@CF/d", "asset": "d.bin", "size": 18446744073709551615, "sha256": "dd"}],
+    "files2": 1})";
+  const auto document = JsonDocument::parse(text);
+  ASSERT_TRUE(document);
+  EXPECT_EQ(manifest_files(document->root(), kMods),
+            (std::vector<ManifestFile>{{"@CF/a", "a.bin", "aa", 1, 0},
+                                       {"@CF/d", "d.bin", "dd", 18446744073709551615ull, 0}}));
+  EXPECT_EQ(manifest_file_paths(document->root()), (std::vector<std::string_view>{"@CF/a", "@CF/b", "@CF/c", "@CF/d"}));
 }
 
 TEST(BaseUrl, IsTheAddressUpToItsLastSlash) {

@@ -1,0 +1,50 @@
+// The check's fast JSON reader and its writer must agree with the general reader and writer of the
+// launcher's other files, byte for byte: the cached manifest is read back by both.
+#include "sync/json_document.h"
+#include "sync/pretty_json_writer.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <simdjson.h>
+
+namespace kovalt {
+namespace {
+
+TEST(JsonDocument, AcceptsExactlyWhatTheGeneralReaderAccepts) {
+  const std::string texts[] = {
+      R"({"a": [1, 2.5, "x", true, null, {}]})", "  7  ", R"("\u00e9\ud83d\ude00")", "18446744073709551616",
+      "-9223372036854775809", "[1e400]", "[1, 2,]", R"({"a": 1,})", "// note\n{}", "{} {}", "", "{",
+      "\"\xff\"", R"("\ud800")", "[01]", "[.5]", "[NaN]", "{'a': 1}", "\"tab\tinside\"", "[1]\n",
+  };
+  for (const auto& text : texts)
+    EXPECT_EQ(JsonDocument::parse(text).has_value(), nlohmann::json::accept(text)) << text;
+}
+
+TEST(JsonDocument, RefusesAByteOrderMarkAndSaysWhy) {
+  std::string why;
+  EXPECT_FALSE(JsonDocument::parse("\xEF\xBB\xBF{}", &why));
+  EXPECT_FALSE(why.empty());
+  why.clear();
+  EXPECT_FALSE(JsonDocument::parse("{files", &why));
+  EXPECT_FALSE(why.empty());
+}
+
+TEST(PrettyJsonText, IsTheGeneralWritersPrettyForm) {
+  const std::string texts[] = {
+      "{}", "[]", "null", "true", "\"x\"", "0", "-0", "-0.0", "0.1", "1E2", "1.5e-320", "1e300", "-12",
+      "18446744073709551615", "18446744073709551616", "-9223372036854775808", "-9223372036854775809",
+      R"({"b": {"d": [], "c": {}}, "a": [1, [2, [3, {}]], {"z": null, "y": false}], "": ""})",
+      R"({"k": 1, "k": 2, "j": 0, "k": 3})",
+      R"({"Z": 1, "a": 2, "é": 3, "\u0001": 4, "~": 5})",
+      R"(["quote \" backslash \\ slash / \b\f\n\r\t", "\u0000\u001f\u007f", "é😀", "\u2028"])",
+      R"({"files": [{"path": "@CF/a.pbo", "size": 12, "sha256": "AB"}], "version": 3})",
+  };
+  for (const auto& text : texts) {
+    const auto document = JsonDocument::parse(text);
+    ASSERT_TRUE(document) << text;
+    EXPECT_EQ(pretty_json_text(document->root()), nlohmann::json::parse(text).dump(2)) << text;
+  }
+}
+
+}  // namespace
+}  // namespace kovalt
