@@ -4,6 +4,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 namespace kovalt {
@@ -77,13 +78,24 @@ void PrettyJsonWriter::null() {
   out_ += "null";
 }
 
+namespace {
+
+constexpr auto kNeedsEscape = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 0x20; ++c) table[c] = true;
+  table['"'] = table['\\'] = true;
+  return table;
+}();
+
+}  // namespace
+
 void PrettyJsonWriter::append_escaped(std::string_view value) {
   static constexpr char kHex[] = "0123456789abcdef";
   out_ += '"';
   std::size_t plain_from = 0;  // characters that need no escape are copied in runs
   for (std::size_t at = 0; at < value.size(); ++at) {
     const char c = value[at];
-    if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) continue;
+    if (!kNeedsEscape[static_cast<unsigned char>(c)]) continue;
     out_.append(value, plain_from, at - plain_from);
     plain_from = at + 1;
     switch (c) {
