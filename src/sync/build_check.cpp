@@ -42,7 +42,20 @@ std::string io_error_text(const std::error_code& error) { return platform::os_er
 void remember_placed_file(BuildCheck& check, const ManifestFile& file, const std::string& digest) {
   const auto meta = platform::file_metadata(target_path(check, file));
   if (!meta) return;
-  check.cache[fold_case(file.path)] = {file.size, cache_mtime(meta->modified_unix_secs), digest};
+  remember_hash(check, fold_case(file.path), {file.size, cache_mtime(meta->modified_unix_secs), digest});
+}
+
+void remember_hash(BuildCheck& check, const std::string& key, HashCacheEntry entry) {
+  auto& slot = check.cache[key];
+  if (slot == entry) return;
+  slot = std::move(entry);
+  check.cache_changed = true;
+}
+
+void save_changed_hash_cache(BuildCheck& check) {
+  if (!check.cache_changed) return;
+  save_hash_cache(check.hash_cache_file, check.cache);
+  check.cache_changed = false;
 }
 
 }  // namespace kovalt

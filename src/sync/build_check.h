@@ -26,6 +26,7 @@ struct BuildCheck {
   std::vector<ManifestFile> files;
   HashCache cache;
   SyncProgress progress;
+  bool cache_changed = false;  // since the cache was loaded or last saved
 };
 
 // The fetch counters of the mod whose files are being fetched.
@@ -52,7 +53,13 @@ std::string with_argument(std::string_view message, std::string_view argument);
 // The text of a file-system error as the page is shown it.
 std::string io_error_text(const std::error_code& error);
 
+// Records what the check learned of a file under its cache key.
+void remember_hash(BuildCheck& check, const std::string& key, HashCacheEntry entry);
+
 // Records a placed, verified file in the hash cache with the time it has on disk now.
 void remember_placed_file(BuildCheck& check, const ManifestFile& file, const std::string& digest);
+
+// Writes the hash cache when the check changed it; a cache that the file already holds is not written again.
+void save_changed_hash_cache(BuildCheck& check);
 
 }  // namespace kovalt

@@ -28,13 +28,13 @@ std::optional<ErrorText> fetch_file(BuildCheck& check, HttpClient& client, const
     if (const auto source = seed_source(*seed, file)) {
       check.progress.text = with_argument(sync_messages::taking_from_workshop, name);
       const auto taken = take_from_seed(*source, target_path(check, file), file, check, fetch);
-      save_hash_cache(check.hash_cache_file, check.cache);
+      save_changed_hash_cache(check);
       if (const auto* error = std::get_if<ErrorText>(&taken)) return *error;
       if (std::get<bool>(taken)) return std::nullopt;
       check.progress.text = with_argument(sync_messages::downloading, name);
     }
   auto error = download_file(client, base_url, file, check, fetch);
-  save_hash_cache(check.hash_cache_file, check.cache);
+  save_changed_hash_cache(check);
   return error;
 }
 

@@ -42,7 +42,7 @@ std::variant<bool, ErrorText> file_is_good(BuildCheck& check, const platform::Op
                                 meta->size);
   if (const auto* error = std::get_if<ErrorText>(&digest)) return *error;
   const auto& text = std::get<std::string>(digest);
-  check.cache[key] = {meta->size, mtime, text};
+  remember_hash(check, key, {meta->size, mtime, text});
   return text == file.sha256;
 }
 
@@ -102,7 +102,7 @@ BuildCheck start_file_phase(platform::AppHandle& app, const std::filesystem::pat
 std::optional<ErrorText> check_files(BuildCheck& check, bool quick, FileCheckOutcome& outcome) {
   emit_sync_progress(check.progress, true);
   auto error = check_mods(check, quick, outcome);
-  save_hash_cache(check.hash_cache_file, check.cache);
+  save_changed_hash_cache(check);
   return error;
 }
 

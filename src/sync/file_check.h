@@ -23,8 +23,8 @@ struct FileCheckOutcome {
 };
 
 // Compares the build's own mods file by file with the manifest (trusting the hash cache in quick mode)
-// and judges the other mods by their addons folder. The hash cache is saved at the end, also when the
-// check ends here with an error.
+// and judges the other mods by their addons folder. The hash cache is saved at the end when it changed,
+// also when the check ends here with an error.
 std::optional<ErrorText> check_files(BuildCheck& check, bool quick, FileCheckOutcome& outcome);
 
 // The sum of the manifest sizes of these files.

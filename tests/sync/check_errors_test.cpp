@@ -129,7 +129,7 @@ TEST_F(CheckErrors, AMissingAssetEndsTheCheckBeforeLaterFiles) {
   EXPECT_THAT(log_lines(error_log()), ElementsAre("a.pbo: 404 Not Found"));
   EXPECT_THAT(file_requests(), ElementsAre(HasSubstr("GET /build/a.pbo 404")))
       << ::testing::PrintToString(nginx->requests());
-  EXPECT_TRUE(std::filesystem::exists(data / "hashes.json"));
+  EXPECT_FALSE(std::filesystem::exists(data / "hashes.json"));  // nothing was learned, so nothing is written
 }
 
 TEST_F(CheckErrors, ABodyLongerThanTheManifestSizeIsKeptAsPartialAndReplacedNextTime) {

@@ -100,10 +100,15 @@ TEST_F(CheckFlow, FreshBuildIsDownloadedVerifiedAndRemembered) {
 TEST_F(CheckFlow, AVerifiedBuildIsTrustedByTheNextQuickCheckWithoutAnyRead) {
   ASSERT_TRUE(run().ok());
   const auto requests_before = file_requests().size();
+  // A rewritten cache file would carry a new time.
+  const auto cache_file = data / "hashes.json";
+  const auto cache_time = std::filesystem::last_write_time(cache_file) - std::chrono::hours(1);
+  std::filesystem::last_write_time(cache_file, cache_time);
   app.clear();
   const auto result = run(true);
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_EQ(file_requests().size(), requests_before);
+  EXPECT_EQ(std::filesystem::last_write_time(cache_file), cache_time);  // nothing learned, nothing written
   // Start event, one per own mod, final event: nothing was hashed, so nothing in between.
   EXPECT_THAT(event_states(app.events()),
               ElementsAre("Проверяю файлы|@CF:wait,@Own:wait,@Trader:wait,",
