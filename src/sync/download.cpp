@@ -4,17 +4,20 @@
 #include "platform/file_metadata.h"
 #include "platform/file_stream.h"
 #include "sync/file_hash.h"
-#include "sync/sha256.h"
+#include "sync/hash_pipeline.h"
 #include "sync/sync_messages.h"
 
+#include <algorithm>
 #include <variant>
+#include <vector>
 
 namespace kovalt {
 
 namespace {
 
 // Writes the answer's body into the partial file: appended after `offset` for a 206 answer to a Range
-// request, from the start for any other accepted answer.
+// request, from the start for any other accepted answer. The body's pieces are gathered into whole chunks,
+// so that the file gets few large writes; a fresh download is hashed on the way by a thread of its own.
 class PartialFileSink : public ResponseSink {
  public:
   PartialFileSink(const std::filesystem::path& partial, std::uint64_t offset, BuildCheck& check, ModFetch& fetch)
@@ -26,39 +29,67 @@ class PartialFileSink : public ResponseSink {
       failure_ = as_error(out_.open(partial_, platform::FileStream::Mode::append));
       if (failure_) return false;
       written_ = offset_;
-      hashing_ = false;
       count_fetched(check_, fetch_, offset_);
     } else {
       failure_ = as_error(out_.open(partial_, platform::FileStream::Mode::create_truncate));
       if (failure_) return false;
+      hasher_.emplace();
     }
+    chunk_.reserve(kBodyChunkSize);
     failure_ = stop_check();
     return !failure_;
   }
 
   bool on_body(std::span<const unsigned char> bytes) override {
-    failure_ = as_error(out_.write(bytes));
-    if (failure_) return false;
-    if (hashing_) hasher_.update(bytes);
-    written_ += bytes.size();
-    count_fetched(check_, fetch_, bytes.size());
-    count_download_speed(check_.progress, bytes.size());
-    emit_sync_progress(check_.progress, false);
+    while (!bytes.empty()) {
+      const std::size_t taken = std::min(bytes.size(), kBodyChunkSize - chunk_.size());
+      chunk_.insert(chunk_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken));
+      bytes = bytes.subspan(taken);
+      if (chunk_.size() == kBodyChunkSize && !write_chunk()) return false;
+    }
     failure_ = stop_check();
     return !failure_;
+  }
+
+  // Writes what was gathered last, also after a stop or a broken transfer (the resume starts after it),
+  // and closes the file.
+  void finish() {
+    if (!chunk_.empty()) write_chunk();
+    out_.close();
   }
 
   // Set when the sink itself ended the transfer with an error (a file failure or a stop).
   const std::optional<ErrorText>& failure() const { return failure_; }
   std::uint64_t written() const { return written_; }
-  void close() { out_.close(); }
 
   // The digest of the received data; after a resume the whole partial file is read again.
-  std::variant<std::string, ErrorText> digest() { return hashing_ ? hasher_.hex_digest() : hash_file(partial_, {}, written_); }
+  std::variant<std::string, ErrorText> digest() {
+    return hasher_ ? hasher_->hex_digest() : hash_file(partial_, {}, written_);
+  }
 
  private:
   static std::optional<ErrorText> as_error(const std::optional<std::string>& text) {
     return text ? std::optional<ErrorText>(ErrorText{*text}) : std::nullopt;
+  }
+
+  // Writes the gathered chunk, hands it to the hasher and counts it; false when the write failed.
+  bool write_chunk() {
+    if (auto error = as_error(out_.write(chunk_))) {
+      if (!failure_) failure_ = std::move(error);  // a stop that came first stays the reason
+      chunk_.clear();
+      return false;
+    }
+    const std::size_t count = chunk_.size();
+    if (hasher_)
+      chunk_ = hasher_->hash(std::move(chunk_));
+    else
+      chunk_.clear();
+    chunk_.reserve(kBodyChunkSize);
+    written_ += count;
+    count_fetched(check_, fetch_, count);
+    count_download_speed(check_.progress, count);
+    emit_sync_progress(check_.progress, false);
+    return true;
   }
 
   const std::filesystem::path& partial_;
@@ -66,8 +97,8 @@ class PartialFileSink : public ResponseSink {
   BuildCheck& check_;
   ModFetch& fetch_;
   platform::FileStream out_;
-  Sha256 hasher_;
-  bool hashing_ = true;
+  std::vector<unsigned char> chunk_;
+  std::optional<HashPipeline> hasher_;  // only while receiving a file from its start
   std::uint64_t written_ = 0;
   std::optional<ErrorText> failure_;
 };
@@ -101,7 +132,7 @@ std::optional<ErrorText> download_file(HttpClient& client, const std::string& ba
   if (offset > 0) headers.push_back("Range: bytes=" + std::to_string(offset) + "-");
   PartialFileSink sink(partial, offset, check, fetch);
   const GetOutcome outcome = client.get(address, headers, std::nullopt, sink);
-  sink.close();
+  sink.finish();
 
   if (sink.failure()) return sink.failure();
   if (outcome.status == 0) {

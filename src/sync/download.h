@@ -5,10 +5,15 @@
 #include "sync/build_check.h"
 #include "sync/http_client.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
 namespace kovalt {
+
+// The body is written and hashed in chunks of this size: large enough to keep the writes few, small enough
+// that hashing starts soon after the answer does (larger chunks measured slower on the whole).
+inline constexpr std::size_t kBodyChunkSize = 64 << 10;
 
 // Nothing when the file is in place (and in the hash cache), else the error that ends the check.
 std::optional<ErrorText> download_file(HttpClient& client, const std::string& base_url, const ManifestFile& file,

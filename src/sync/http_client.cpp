@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <exception>
 #include <map>
 
 namespace kovalt {
@@ -20,6 +21,8 @@ struct Transfer {
   ResponseSink& sink;
   bool status_sent = false;
   bool ended_by_sink = false;
+  // Carried past libcurl (C code that must not be unwound) and thrown again once it has returned.
+  std::exception_ptr sink_exception = nullptr;
 
   bool send_status() {
     status_sent = true;
@@ -33,9 +36,14 @@ struct Transfer {
 std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
   const std::size_t length = size * count;
-  if (!transfer.status_sent && !transfer.send_status()) return 0;
-  if (length > 0 && !transfer.sink.on_body({reinterpret_cast<const unsigned char*>(data), length})) {
-    transfer.ended_by_sink = true;
+  try {
+    if (!transfer.status_sent && !transfer.send_status()) return 0;
+    if (length > 0 && !transfer.sink.on_body({reinterpret_cast<const unsigned char*>(data), length})) {
+      transfer.ended_by_sink = true;
+      return 0;
+    }
+  } catch (...) {
+    transfer.sink_exception = std::current_exception();
     return 0;
   }
   return length;
@@ -111,6 +119,8 @@ GetOutcome HttpClient::get(const std::string& url, const std::vector<std::string
                    time_limit ? static_cast<long>(std::chrono::milliseconds(*time_limit).count()) : 0L);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
   const CURLcode result = curl_easy_perform(curl);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+  if (transfer.sink_exception) std::rethrow_exception(transfer.sink_exception);
 
   GetOutcome outcome;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &outcome.status);
@@ -121,7 +131,6 @@ GetOutcome HttpClient::get(const std::string& url, const std::vector<std::string
     const std::string detail = handle_->error_buffer[0] ? handle_->error_buffer : curl_easy_strerror(result);
     outcome.error = detail + " (" + url + ")";
   }
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
   return outcome;
 }
 
