@@ -1,7 +1,6 @@
 #include "sync/hash_cache.h"
 
 #include "host/json_files.h"
-#include "platform/whole_file.h"
 #include "sync/json_document.h"
 #include "sync/pretty_json_writer.h"
 
@@ -28,8 +27,7 @@ std::optional<HashCacheEntry> read_entry(const simdjson::dom::element& value) {
 }  // namespace
 
 HashCache load_hash_cache(const std::filesystem::path& file) {
-  const auto text = platform::read_whole_file(file);
-  const auto document = text ? JsonDocument::parse(*text) : std::nullopt;
+  const auto document = JsonDocument::read_file(file);
   simdjson::dom::object members;
   if (!document || document->root().get(members)) return {};
   HashCache cache;

@@ -1,5 +1,7 @@
 #include "sync/json_document.h"
 
+#include "platform/whole_file.h"
+
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
 
@@ -39,6 +41,11 @@ std::optional<JsonDocument> JsonDocument::parse(std::string_view text, std::stri
   }
   if (error) return refuse(simdjson::error_message(error));
   return JsonDocument(std::move(parsed));
+}
+
+std::optional<JsonDocument> JsonDocument::read_file(const std::filesystem::path& file) {
+  const auto text = platform::read_whole_file(file);
+  return text ? parse(*text) : std::nullopt;
 }
 
 const simdjson::dom::element& JsonDocument::root() const { return parsed_->root; }

@@ -4,7 +4,6 @@
 #include "host/file_tests.h"
 #include "host/json_files.h"
 #include "host/steam.h"
-#include "platform/whole_file.h"
 #include "sync/cleanup.h"
 #include "sync/fetch_phase.h"
 #include "sync/file_check.h"
@@ -23,13 +22,6 @@ nlohmann::json refusal(std::uint32_t account) {
   return {{"deny", std::to_string(account)}, {"ok", false}, {"text", sync_messages::not_a_player}};
 }
 
-// The cached manifest; null when it is missing or not strict JSON.
-JsonDocument read_manifest_copy(const std::filesystem::path& file) {
-  const auto text = platform::read_whole_file(file);
-  auto document = text ? JsonDocument::parse(*text) : std::nullopt;
-  return document ? std::move(*document) : JsonDocument();
-}
-
 }  // namespace
 
 CommandResult sync_build(platform::AppHandle& app, const std::string& dir, bool quick) {
@@ -42,8 +34,9 @@ CommandResult run_build_check(platform::AppHandle& app, const Config& config, co
   const auto data = data_dir();
   const auto manifest_file = data / "manifest.json";
   const bool online = !config.manifest.empty();
-  // Offline the cached copy is the manifest; online it is replaced by the fetched one before any use.
-  JsonDocument manifest = online ? JsonDocument() : read_manifest_copy(manifest_file);
+  // Offline the cached copy is the manifest (null when missing or broken); online it is replaced by the
+  // fetched one before any use.
+  JsonDocument manifest = online ? JsonDocument() : JsonDocument::read_file(manifest_file).value_or(JsonDocument());
 
   std::vector<std::string> headers{kUserAgent};
   std::uint32_t account = 0;
