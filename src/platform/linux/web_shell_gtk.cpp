@@ -4,14 +4,14 @@
 #include "platform/web_shell.h"
 
 #include "platform/linux/gtk_thread.h"
-#include "platform/linux/page_bridge_script.h"
+#include "platform/browser_options.h"
+#include "platform/page_bridge.h"
+#include "platform/page_origin.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
-#include <random>
-#include <sstream>
 #include <vector>
 
 namespace kovalt::platform {
@@ -19,56 +19,12 @@ namespace kovalt::platform {
 namespace {
 
 constexpr const char* kScheme = "kovalt";
-constexpr const char* kOrigin = "kovalt://localhost/";
 constexpr guint kStorageFlushMs = 300;
-
-std::string random_token() {
-  std::random_device device;
-  std::ostringstream out;
-  for (int i = 0; i < 4; ++i) out << std::hex << device();
-  return out.str();
-}
-
-template <class Json>
-std::string json_for_script(const Json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-const char* content_type(std::string_view path) {
-  if (path.ends_with(".html")) return "text/html";
-  if (path.ends_with(".js")) return "text/javascript";
-  if (path.ends_with(".png")) return "image/png";
-  return "application/octet-stream";
-}
-
-// What the browser arguments of the window entry mean to WebKit: the autoplay switch and the remote
-// debugging port. Chromium's own feature switches have no WebKit meaning.
-struct BrowserOptions {
-  bool autoplay = false;
-  std::optional<unsigned> inspector_port;
-};
-
-BrowserOptions parse_browser_args(const std::string& args) {
-  BrowserOptions options;
-  std::istringstream words(args);
-  std::string word;
-  const std::string port_switch = "--remote-debugging-port=";
-  while (words >> word) {
-    if (word == "--autoplay-policy=no-user-gesture-required") options.autoplay = true;
-    if (word.starts_with(port_switch)) {
-      const std::string digits = word.substr(port_switch.size());
-      if (!digits.empty() && digits.size() <= 5) {
-        const unsigned port = static_cast<unsigned>(std::stoul(digits));
-        if (port > 0 && port <= 65535) options.inspector_port = port;
-      }
-    }
-  }
-  return options;
-}
 
 class GtkWebShell final : public WebShell {
  public:
-  explicit GtkWebShell(ShellSettings settings) : settings_(std::move(settings)), token_(random_token()) {}
+  explicit GtkWebShell(ShellSettings settings)
+      : settings_(std::move(settings)), bridge_(settings_.on_invoke, kWebKitPageOrigin) {}
 
   std::optional<PrimaryMonitor> primary_monitor() override {
     GdkDisplay* display = gdk_display_get_default();
@@ -90,10 +46,10 @@ class GtkWebShell final : public WebShell {
       return false;
     }
     label_ = entry.label;
-    const BrowserOptions options = parse_browser_args(browser_args);
+    const BrowserOptions options = browser_options_of(browser_args);
     // The inspector is read from the environment when WebKit starts its processes, so set it first.
-    if (options.inspector_port)
-      g_setenv("WEBKIT_INSPECTOR_HTTP_SERVER", ("127.0.0.1:" + std::to_string(*options.inspector_port)).c_str(),
+    if (options.debugging_port)
+      g_setenv("WEBKIT_INSPECTOR_HTTP_SERVER", ("127.0.0.1:" + std::to_string(*options.debugging_port)).c_str(),
                TRUE);
 
     const std::string storage = settings_.storage_dir.string();
@@ -107,9 +63,10 @@ class GtkWebShell final : public WebShell {
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    const gchar* allow[] = {"kovalt://localhost/*", nullptr};
+    const std::string allowed = std::string(kWebKitPageOrigin) + "*";
+    const gchar* allow[] = {allowed.c_str(), nullptr};
     WebKitUserScript* script = webkit_user_script_new(
-        linux_shell::page_bridge_script(token_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        bridge_.page_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
@@ -118,7 +75,7 @@ class GtkWebShell final : public WebShell {
 
     WebKitSettings* web_settings = webkit_settings_new();
     webkit_settings_set_enable_webgl(web_settings, TRUE);
-    webkit_settings_set_enable_developer_extras(web_settings, options.inspector_port.has_value());
+    webkit_settings_set_enable_developer_extras(web_settings, options.debugging_port.has_value());
     WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies(
         "autoplay", options.autoplay ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr);
 
@@ -160,7 +117,7 @@ class GtkWebShell final : public WebShell {
                        static_cast<GtkWebShell*>(self)->end_loop(0);
                      }),
                      this);
-    webkit_web_view_load_uri(view_, (std::string(kOrigin) + entry.page).c_str());
+    webkit_web_view_load_uri(view_, (std::string(kWebKitPageOrigin) + entry.page).c_str());
     gtk_widget_show_all(GTK_WIDGET(window_));
     return true;
   }
@@ -182,35 +139,20 @@ class GtkWebShell final : public WebShell {
   }
 
   void emit(const std::string& event, const nlohmann::json& payload) override {
-    const std::string script =
-        "window.__KOVALT_HOST__&&window.__KOVALT_HOST__.emit(" + json_for_script(nlohmann::json(event)) + "," +
-        json_for_script(payload) + ")";
-    post_to_gtk_thread([this, script] { run_in_page(script); });
+    run_script(event_script(event, payload));
   }
 
   void run_on_window_thread(std::function<void()> fn) override { post_to_gtk_thread(std::move(fn)); }
 
-  void settle(long long id, bool ok, const nlohmann::ordered_json& value) {
-    const std::string script = "window.__KOVALT_HOST__&&window.__KOVALT_HOST__.settle(" + std::to_string(id) +
-                               "," + (ok ? "true" : "false") + "," + json_for_script(value) + ")";
-    post_to_gtk_thread([this, script] { run_in_page(script); });
-  }
-
  private:
-  class PageReply final : public Reply {
-   public:
-    PageReply(GtkWebShell* shell, long long id) : shell_(shell), id_(id) {}
-    void resolve(const nlohmann::ordered_json& value) override { shell_->settle(id_, true, value); }
-    void reject(const std::string& error) override { shell_->settle(id_, false, error); }
-
-   private:
-    GtkWebShell* shell_;
-    long long id_;
-  };
+  // May be called from any thread.
+  void run_script(std::string script) {
+    post_to_gtk_thread([this, script = std::move(script)] { run_in_page(script); });
+  }
 
   bool showing_own_page() const {
     const gchar* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
-    return uri && std::string_view(uri).starts_with(kOrigin);
+    return uri && is_own_page(uri, kWebKitPageOrigin);
   }
 
   // Script runs only in our own page: events and replies never reach a page of another origin.
@@ -263,8 +205,9 @@ class GtkWebShell final : public WebShell {
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self_ptr) {
     auto* self = static_cast<GtkWebShell*>(self_ptr);
     const std::string uri = webkit_uri_scheme_request_get_uri(request);
+    const auto path = asset_path_of(uri, kWebKitPageOrigin);
     std::optional<std::string> body;
-    if (uri.starts_with(kOrigin)) body = self->settings_.assets(webkit_uri_scheme_request_get_path(request));
+    if (path) body = self->settings_.assets(*path);
     if (!body) {
       GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", uri.c_str());
       webkit_uri_scheme_request_finish_error(request, error);
@@ -276,8 +219,7 @@ class GtkWebShell final : public WebShell {
     GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
                                                [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    webkit_uri_scheme_request_finish(request, stream, length,
-                                     content_type(webkit_uri_scheme_request_get_path(request)));
+    webkit_uri_scheme_request_finish(request, stream, length, std::string(content_type_of(*path)).c_str());
     g_object_unref(stream);
     g_bytes_unref(bytes);
   }
@@ -289,17 +231,11 @@ class GtkWebShell final : public WebShell {
         !self->showing_own_page())
       return;
     gchar* text = jsc_value_to_string(value);
-    const auto message = nlohmann::json::parse(text, nullptr, false);
+    const std::string message(text);
     g_free(text);
-    if (!message.is_object() || message.value("token", "") != self->token_) return;
-    const std::string kind = message.value("kind", "");
-    if (kind == "drag") return self->begin_drag();
-    if (kind != "invoke" || !message.contains("id") || !message["id"].is_number_integer()) return;
-    const long long id = message["id"].get<long long>();
-    InvokeMessage invoke{message.value("cmd", ""), message.value("args", nlohmann::json::object()),
-                         std::make_shared<PageReply>(self, id), self};
-    const std::string name = invoke.name;
-    if (!self->settings_.on_invoke(invoke)) self->settle(id, false, "Command " + name + " not found");
+    self->bridge_.receive(
+        message, *self, [self](std::string script) { self->run_script(std::move(script)); },
+        [self] { self->begin_drag(); });
   }
 
   void begin_drag() {
@@ -312,7 +248,7 @@ class GtkWebShell final : public WebShell {
   }
 
   ShellSettings settings_;
-  std::string token_;
+  PageBridge bridge_;
   std::string label_;
   WebKitWebContext* context_ = nullptr;
   WebKitWebView* view_ = nullptr;

@@ -1,14 +1,18 @@
-#include "platform/linux/page_bridge_script.h"
+#include "platform/page_bridge_script.h"
 
-namespace kovalt::platform::linux_shell {
+#include <nlohmann/json.hpp>
+
+namespace kovalt::platform {
 
 namespace {
 
 constexpr const char* kScript = R"JS((function () {
   'use strict';
-  const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kovalt;
+  if (window.top !== window || !String(location.href).startsWith(@ORIGIN@)) return;
+  const channel = (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kovalt) ||
+    (window.chrome && window.chrome.webview);
   if (!channel) return;
-  const token = '@TOKEN@';
+  const token = @TOKEN@;
   const send = (message) => channel.postMessage(JSON.stringify(Object.assign({ token }, message)));
   const pending = new Map();
   const listeners = new Map();
@@ -59,13 +63,18 @@ constexpr const char* kScript = R"JS((function () {
 })();
 )JS";
 
+// Puts the value in place of its marker as a JavaScript string literal.
+void fill(std::string& script, std::string_view marker, std::string_view value) {
+  script.replace(script.find(marker), marker.size(), nlohmann::json(std::string(value)).dump());
+}
+
 }  // namespace
 
-std::string page_bridge_script(const std::string& token) {
+std::string page_bridge_script(std::string_view token, std::string_view origin) {
   std::string script = kScript;
-  const std::string marker = "@TOKEN@";
-  script.replace(script.find(marker), marker.size(), token);
+  fill(script, "@ORIGIN@", origin);
+  fill(script, "@TOKEN@", token);
   return script;
 }
 
-}  // namespace kovalt::platform::linux_shell
+}  // namespace kovalt::platform
