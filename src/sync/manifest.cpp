@@ -19,18 +19,29 @@ bool equal_ascii_case_blind(std::string_view a, std::string_view b) {
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
-// Every component non-empty and none "..", so that the path stays below the folder it is joined to; no
-// colon (a drive or stream name on Windows) and no NUL (which would cut the path short at the system).
-bool is_safe_relative_path(std::string_view path) {
-  if (path.find(':') != std::string_view::npos || path.find('\0') != std::string_view::npos) return false;
+// The path with "/" between its components and without "." components, so that one file has one path: where
+// it is placed, its hash cache key and the wanted paths that the cleanup compares a folder listing with all
+// agree. Nothing when a component is empty or "..", so that the path stays below the folder it is joined
+// to, or when it holds a colon (a drive or stream name on Windows) or a NUL (which would cut the path short
+// at the system).
+std::optional<std::string> normal_relative_path(std::string_view path) {
+  if (path.find(':') != std::string_view::npos || path.find('\0') != std::string_view::npos) return std::nullopt;
+  std::string normal;
   std::size_t start = 0;
   while (true) {
-    const std::size_t slash = path.find('/', start);
-    const std::string_view component = path.substr(start, slash == std::string_view::npos ? slash : slash - start);
-    if (component.empty() || component == "..") return false;
-    if (slash == std::string_view::npos) return true;
-    start = slash + 1;
+    const std::size_t separator = path.find_first_of("/\\", start);
+    const std::string_view component =
+        path.substr(start, separator == std::string_view::npos ? separator : separator - start);
+    if (component.empty() || component == "..") return std::nullopt;
+    if (component != ".") {
+      if (!normal.empty()) normal += '/';
+      normal += component;
+    }
+    if (separator == std::string_view::npos) break;
+    start = separator + 1;
   }
+  if (normal.empty()) return std::nullopt;
+  return normal;
 }
 
 std::optional<std::size_t> owning_mod(std::string_view path, const std::vector<ModRef>& mods) {
@@ -53,13 +64,16 @@ std::optional<simdjson::dom::array> file_entries(const simdjson::dom::element& m
 std::optional<ManifestFile> read_manifest_file(const simdjson::dom::element& entry, const std::vector<ModRef>& mods) {
   const auto path = text_member(entry, "path");
   if (!path) return std::nullopt;
+  auto normal = normal_relative_path(*path);
+  if (!normal) return std::nullopt;
   ManifestFile file;
-  file.path = *path;
-  std::replace(file.path.begin(), file.path.end(), '\\', '/');
-  if (!is_safe_relative_path(file.path)) return std::nullopt;
+  file.path = std::move(*normal);
   const auto owner = owning_mod(file.path, mods);
   if (!owner) return std::nullopt;
   file.mod_index = *owner;
+  // The mod's folder as the mod list spells it: on a case-sensitive file system another spelling is another
+  // folder, one that the game is not started with and the cleanup never visits.
+  file.path.replace(0, file.path.find('/'), mods[*owner].dir);
   const auto asset = text_member(entry, "asset");
   if (!asset) return std::nullopt;
   file.asset = *asset;

@@ -18,7 +18,8 @@ class element;
 namespace kovalt {
 
 struct ManifestFile {
-  std::string path;    // below the build folder, "/" between components, case as the manifest writes it
+  std::string path;    // below the build folder: the owner's folder as the mod list spells it, then the
+                       // manifest's path with "/" between components and no "." component
   std::string asset;   // the file's name in the build storage
   std::string sha256;  // lower-cased
   std::uint64_t size = 0;

@@ -185,6 +185,29 @@ TEST_F(CheckFlow, ModsThatOnlyTheManifestNamesAreAddedToTheList) {
   EXPECT_EQ(result.value()["text"], "Все 4 мода на месте");
 }
 
+// Manifest paths that name a mod's file in another spelling: the file is placed in the mod's folder as the
+// configuration names it, where the game is started from and where the cleanup looks, and is found again.
+class OtherSpelling : public test::BuildFixture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OtherSpelling, FileStaysWhereTheModIsAndTheNextCheckTrustsIt) {
+  mods = {{"@CF", "", ""}};
+  add_file(GetParam(), "cf");
+  test::write_file(build_file("@CF/addons/old.pbo"), "old");
+  for (const bool quick : {false, true}) {
+    const auto result = run(quick);
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(result.value()["text"], "Мод на месте");
+    EXPECT_EQ(test::read_file(build_file("@CF/addons/cf.pbo")), "cf") << "quick " << quick;
+  }
+  EXPECT_EQ(file_requests().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(build_file("@CF/addons/old.pbo")));
+  EXPECT_EQ(load_hash_cache(data / "hashes.json").count("@cf/addons/cf.pbo"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, OtherSpelling,
+                         ::testing::Values("@CF/./addons/cf.pbo", "@CF/addons/./cf.pbo", "@cf/addons/cf.pbo",
+                                           "@cf\\.\\addons\\cf.pbo"));
+
 TEST_F(CheckFlow, AnEmptyManifestSendsProgressZeroAndReportsTheModsByTheirFolders) {
   entries = json::array();
   mods = {{"@Trader", "123", ""}};
