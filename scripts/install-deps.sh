@@ -20,3 +20,6 @@ fi
 if [ ! -d "$root/node_modules" ] || [ "$root/package-lock.json" -nt "$root/node_modules/.package-lock.json" ]; then
   (cd "$root" && npm ci --no-audit --no-fund)
 fi
+
+# The Windows build's web view SDK, from NuGet.
+bash "$root/scripts/restore-webview2.sh"
