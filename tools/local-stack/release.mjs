@@ -3,6 +3,7 @@
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import { signPackage, writeReleaseDocument } from '../release/release_files.mjs';
 
 // A password-less minisign key pair in `dir`: { secretKey, publicKey } paths.
 export function makeSigningKey(dir) {
@@ -35,18 +36,26 @@ export function publishRelease({ launcherDir, baseUrl, version, secretKey }) {
   const name = `kovalt-launcher_${version}_amd64.deb`;
   const file = path.join(launcherDir, name);
   buildPackage(path.join(launcherDir, '.work'), version, file);
-  execFileSync('minisign', ['-S', '-s', secretKey, '-m', file, '-x', file + '.minisig',
-    '-t', `file:${name}\trelease:kovalt-launcher_${version}_linux`], { stdio: 'ignore' });
-  const release = {
-    version,
-    notes: 'Local test release',
-    pub_date: new Date().toISOString().replace(/\.\d+Z$/, 'Z'),
-    platforms: {
-      'linux-x86_64-deb': { url: `${baseUrl}/launcher/${name}`, signature: fs.readFileSync(file + '.minisig').toString('base64') },
-    },
-  };
-  fs.writeFileSync(path.join(launcherDir, 'latest.json'), JSON.stringify(release, null, 2));
+  const signature = signPackage({ file, secretKey, version, system: 'linux' });
+  writeReleaseDocument({
+    dir: launcherDir, version, notes: 'Local test release',
+    platforms: { 'linux-x86_64-deb': { url: `${baseUrl}/launcher/${name}`, signature } },
+  });
   return file;
+}
+
+// Offers a release that scripts/make-release.sh made in `releaseDir`: its packages and signatures are
+// copied under `launcherDir`, and its document's addresses are moved to this host.
+export function offerRelease({ launcherDir, baseUrl, releaseDir }) {
+  fs.mkdirSync(launcherDir, { recursive: true });
+  const release = JSON.parse(fs.readFileSync(path.join(releaseDir, 'latest.json'), 'utf8'));
+  for (const entry of Object.values(release.platforms)) {
+    const name = path.basename(new URL(entry.url).pathname);
+    fs.copyFileSync(path.join(releaseDir, name), path.join(launcherDir, name));
+    entry.url = `${baseUrl}/launcher/${name}`;
+  }
+  fs.writeFileSync(path.join(launcherDir, 'latest.json'), JSON.stringify(release, null, 2));
+  return release;
 }
 
 // No newer release: the document names a version older than any launcher's.

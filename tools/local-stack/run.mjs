@@ -1,12 +1,15 @@
 // Starts the local server stack in a fresh folder, runs the launcher against it until its window closes,
 // then stops the stack.
-// Run: node tools/local-stack/run.mjs <launcher executable> <stack folder> [--refused]
+// Run: node tools/local-stack/run.mjs <launcher executable> <stack folder> [--refused] [--release <folder>]
+// --release offers a release made by scripts/make-release.sh on the stack's update host.
 import { startStack } from './stack.mjs';
 import { ALLOWED_STEAM_ID, REFUSED_STEAM_ID } from './steam_home.mjs';
 
 const [launcher, dir, ...options] = process.argv.slice(2);
-if (!launcher || !dir || options.some((o) => o !== '--refused')) {
-  console.error('usage: node tools/local-stack/run.mjs <launcher executable> <stack folder> [--refused]');
+const releaseAt = options.indexOf('--release');
+const releaseDir = releaseAt >= 0 ? options.splice(releaseAt, 2)[1] : undefined;
+if (!launcher || !dir || (releaseAt >= 0 && !releaseDir) || options.some((o) => o !== '--refused')) {
+  console.error('usage: node tools/local-stack/run.mjs <launcher executable> <stack folder> [--refused] [--release <folder>]');
   process.exit(2);
 }
 if (!process.env.DISPLAY && !process.env.WAYLAND_DISPLAY) {
@@ -17,13 +20,15 @@ if (!process.env.DISPLAY && !process.env.WAYLAND_DISPLAY) {
 const steamId = options.includes('--refused') ? REFUSED_STEAM_ID : ALLOWED_STEAM_ID;
 const stack = await startStack({ dir, launcher, steamId });
 const { paths } = stack;
+const offered = releaseDir ? stack.offerRelease(releaseDir) : undefined;
 console.log(`Local stack in ${dir}
   build storage, status, updates: ${stack.nginx.url('/')} (requests: ${dir}/nginx/access.log)
   game server query port:         127.0.0.1:${stack.a2s.port} (UDP)
   Steam account:                  ${steamId}${steamId === REFUSED_STEAM_ID ? ' (refused by the storage)' : ''}
   game folder:                    ${paths.gameDir} (its starts: ${paths.gameRecord})
   launcher:                       ${paths.launcherDir} (beside its server.json)
-  launcher data:                  ${paths.dataDir}
+  launcher data:                  ${paths.dataDir}${offered ? `
+  release offered:                ${offered.version} (${Object.keys(offered.platforms).join(', ')})` : ''}
 Close the launcher's window to stop.`);
 
 const child = stack.startLauncher();

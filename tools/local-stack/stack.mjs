@@ -9,7 +9,7 @@ import { generateBuild } from './build_storage.mjs';
 import { endChild } from './end_child.mjs';
 import { registerInstallerHandler } from './installer_handler.mjs';
 import { startNginx } from './nginx.mjs';
-import { publishRelease, withdrawRelease } from './release.mjs';
+import { offerRelease, publishRelease, withdrawRelease } from './release.mjs';
 import { ALLOWED_STEAM_ID, REFUSED_STEAM_ID, makeSteamHome, setActiveUser } from './steam_home.mjs';
 
 // What the game server reports over A2S_INFO (and the status document repeats).
@@ -90,6 +90,7 @@ export async function startStack({ dir, launcher, steamId = ALLOWED_STEAM_ID }) 
       paths, files, nginx, a2s, serverJson, env,
       setSteamUser: (id) => setActiveUser(home, id),
       publishRelease: ({ version, secretKey }) => publishRelease({ launcherDir: paths.releaseDir, baseUrl: nginx.url(), version, secretKey }),
+      offerRelease: (releaseDir) => offerRelease({ launcherDir: paths.releaseDir, baseUrl: nginx.url(), releaseDir }),
       withdrawRelease: () => withdrawRelease(paths.releaseDir),
       // Starts the launcher copy; its output is appended to launcher.log.
       startLauncher: (extraEnv = {}) => {
