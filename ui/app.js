@@ -428,6 +428,7 @@
           Object.assign(st.opt, saved.opt);
           mkAng.r = mkAng.rt = 4 * st.opt.vol;
           setVol();
+          fit();
         }
         if (isObj(saved) && isObj(saved.day)) dayLog = saved.day;
         cfg = await call('get_config');
@@ -617,7 +618,9 @@
     // ---- sound ----
 
     const snd = P.makeSound({ Ctx: root.AudioContext || root.webkitAudioContext, clips: KL.snd, bytes: KLE.bytes, opt: () => st.opt });
-    const soundStart = () => { snd.start(); };
+    // Sound starts only once the page is up: a page that failed to start stays silent.
+    let live = false;
+    const soundStart = () => { if (live) snd.start(); };
     const play = snd.play;
     const click = snd.click;
     const tick = snd.tick;
@@ -957,6 +960,15 @@
       });
       $('back').addEventListener('click', () => { click(); go('main'); });
       bindSnd();
+    }
+
+    // The title bar's buttons, and the rule that keys act only through the page's own bindings, hold from
+    // the moment the script runs: the frameless window must stay closable while the scene loads or fails.
+    function bindTitleBar() {
+      root.addEventListener('keydown', (e) => {
+        // A clicked button keeps the focus; Enter or Space must not press it again.
+        if (e.key === 'Enter' || e.key === ' ') e.preventDefault();
+      });
       for (const el of doc.querySelectorAll('[data-toast]')) {
         el.addEventListener('click', () => {
           soundStart();
@@ -1063,7 +1075,9 @@
       cam.e = CAM.main.e.slice();
     }
 
-    function frame(dt) {
+    // dt is the eased motion's step, clamped by the frame loop; elapsed is the real time since the last
+    // frame, which the launch follows so that it ends on time however slowly the page draws.
+    function frame(dt, elapsed = dt) {
       // 1-2. clocks, toast, demo job
       T += dt;
       boot += dt;
@@ -1131,7 +1145,7 @@
 
       // 7. launch timeline or start-up fade
       if (launch) {
-        launch.t += dt;
+        launch.t += elapsed;
         const t = launch.t;
         white = smooth((t - 2.1) / 1.5);
         black = smooth((t - 3.6) / 0.8);
@@ -1331,6 +1345,7 @@
     }
 
     async function main() {
+      bindTitleBar();
       try {
         eng = KLE.Engine(gl, { keep: Q.has('keep') });
         fit();
@@ -1342,6 +1357,7 @@
         makeObjects();
         mkAng.r = mkAng.rt = 4 * st.opt.vol;
         bindUI();
+        live = true;
         body.dataset.view = 'main';
         $('load').classList.add('off');
         if (HOST) host();
@@ -1366,10 +1382,12 @@
         soundStart();
         let last = root.performance.now();
         const loop = (now) => {
-          const dt = clamp((now - last) / 1000, 0.001, 0.05);
+          const elapsed = Math.max(0, (now - last) / 1000);
+          const dt = clamp(elapsed, 0.001, 0.05);
           last = now;
           fps += (1 / dt - fps) * 0.05;
-          frame(dt);
+          // A fault in one frame must not stop the ones after it.
+          try { frame(dt, elapsed); } catch (e) { console.error(e); }
           root.requestAnimationFrame(loop);
         };
         root.requestAnimationFrame(loop);

@@ -12,6 +12,9 @@
     progressBack: ink(0.2), progressDone: ink(0.8), volumeBack: ink(0.2), volumeLevel: ink(0.9),
   };
 
+  // Texts from the host run across the monitor's whole content width, between its left and right margins.
+  const LINE_W = 1140;
+
   const FONTS = { osw5: ['Osw', 500], osw7: ['Osw', 700], bnd4: ['Bnd', 400], bnd7: ['Bnd', 700] };
   const O = (size, weight = 500) => `${weight} ${size}px Osw`;
   const B = (size, weight = 400) => `${weight} ${size}px Bnd`;
@@ -82,6 +85,12 @@
     return g.measureText(String(s)).width;
   }
 
+  // The font O(size, weight), made smaller when the text would not fit the width at that size.
+  function fitted(g, s, width, size, weight) {
+    const w = measure(g, s, O(size, weight));
+    return w <= width ? O(size, weight) : O((size * width) / w, weight);
+  }
+
   function fill(g, colour, x, y, w, h) {
     g.fillStyle = colour;
     g.fillRect(x, y, w, h);
@@ -138,7 +147,7 @@
     if (st.busy) {
       text(g, 'ОБНОВЛЯЮ СБОРКУ', 640, 190, O(112), INK, 'center');
       text(g, percent(st.progress), 640, 570, O(400, 700), INK, 'center');
-      text(g, st.busyText, 640, 790, O(84), INK, 'center');
+      text(g, st.busyText, 640, 790, fitted(g, st.busyText, LINE_W, 84), INK, 'center');
       return;
     }
     text(g, 'СЕЙЧАС В ОРСКА', 110, 205, O(124));
@@ -201,7 +210,8 @@
 
   function buildPage(d, st) {
     const { g } = d;
-    text(g, st.busy ? st.busyText : st.built, 70, 250, O(66));
+    const status = st.busy ? st.busyText : st.built;
+    text(g, status, 70, 250, fitted(g, status, LINE_W, 66));
     st.mods.slice(0, 14).forEach((mod, i) => {
       const x = 70 + 590 * (i < 7 ? 0 : 1), y = 330 + 66 * (i % 7);
       const p = mod.p || 0;

@@ -23,7 +23,7 @@ test('start sequence: settings, config, folder test, poll, update check, then a 
   const { page, errors, close } = await openPage(suite.browser, suite.site, {
     query: STILL,
     replies: {
-      load_settings: { ok: { opt: { dir: '/games/dayz', name: 'Ivan', vol: 0.4 }, day: { [H - 30]: 50, [H - 1]: 9 } } },
+      load_settings: { ok: { opt: { dir: '/games/dayz', name: 'Ivan', vol: 0.4, gfx: 'low' }, day: { [H - 30]: 50, [H - 1]: 9 } } },
       get_config: { ok: { ...CONFIG, discord: false } },
     },
   });
@@ -39,6 +39,8 @@ test('start sequence: settings, config, folder test, poll, update check, then a 
     const s = await st(page);
     assert.equal(s.opt.vol, 0.4, 'stored options override the defaults');
     assert.equal(s.opt.name, 'Ivan');
+    // 960 px wide at scale 0.2, by 0.66 for the stored low picture quality, without waiting for a resize
+    assert.equal(await page.evaluate(() => document.getElementById('gl').width), 127);
     assert.equal(s.built, 'Все 3 мода на месте');
     assert.deepEqual(s.mods.map((m) => m.n), ['CF', 'Orska', 'Tunnels']);
     assert.equal(s.up, true);
@@ -293,6 +295,51 @@ test('without WebGL2 the cover shows the failure and no host flow starts', async
     assert.deepEqual(await commands(page), []);
     assert.equal(await page.evaluate(() => typeof window.KLA), 'undefined');
     await close();
+  } finally {
+    await noGl.close();
+  }
+});
+
+// The brightest colour channel of the pixels that the player sees in the element's box.
+async function brightest(page, selector) {
+  const shot = await page.screenshot({ clip: await page.locator(selector).boundingBox() });
+  return page.evaluate(async (png) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + png;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const data = g.getImageData(0, 0, c.width, c.height).data;
+    let max = 0;
+    for (let i = 0; i < data.length; i += 4) max = Math.max(max, data[i], data[i + 1], data[i + 2]);
+    return max;
+  }, shot.toString('base64'));
+}
+
+test('minimise and close show over the cover and work while the page loads and after it failed', async () => {
+  const noGl = await launchBrowser(['--disable-3d-apis']);
+  const cases = [
+    ['no WebGL2', noGl, {}],
+    // Pictures that never decode keep the page loading.
+    ['still loading', suite.browser, { started: false, init: () => { window.createImageBitmap = () => new Promise(() => {}); } }],
+  ];
+  try {
+    for (const [name, browser, extra] of cases) {
+      const { page, close } = await openPage(browser, suite.site, { query: STILL, replies: {}, ...extra });
+      try {
+        assert.equal(await page.evaluate(() => document.getElementById('load').classList.contains('off')), false, name);
+        assert.ok(await brightest(page, '[data-act=close]') > 128, `${name}: the close button is drawn over the cover`);
+        assert.ok(await brightest(page, '[data-act=min]') > 128, `${name}: the minimise button is drawn over the cover`);
+        await page.click('[data-act=min]');
+        await page.click('[data-act=close]');
+        assert.deepEqual(await commands(page), ['win_min', 'win_close'], name);
+      } finally {
+        await close();
+      }
+    }
   } finally {
     await noGl.close();
   }

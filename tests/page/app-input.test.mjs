@@ -159,6 +159,103 @@ test('the launch: white, then black, the caption, win_close exactly once, and ba
   }
 });
 
+// A page that draws four frames a second: its clock moves 250 ms per animation frame. It notes the clock
+// at the first call of each host command (the launch begins as the fake host's launch reply arrives) and
+// at the first frame after the launch has ended.
+function slowFrames() {
+  let now = 0;
+  performance.now = () => now;
+  window.requestAnimationFrame = (fn) => setTimeout(() => {
+    now += 250;
+    fn(now);
+    if (window.__at.win_close !== undefined && !window.KLA.launch) window.__at.end ??= now;
+  }, 0);
+  window.__at = {};
+  const invoke = window.__KOVALT__.invoke;
+  window.__KOVALT__.invoke = (cmd, args) => { window.__at[cmd] ??= now; return invoke(cmd, args); };
+}
+
+test('at four frames a second the launch still closes the launcher at 6.2 s and ends at 8 s', async () => {
+  const { page, errors, close } = await openPage(suite.browser, suite.site, {
+    query: 'scale=0.1', init: slowFrames,
+    replies: { load_settings: { ok: { opt: { dir: '/games/dayz', check: false, close: true } } } },
+  });
+  try {
+    // Waits poll on a timer: polling on animation frames would move the clock between the page's frames.
+    const wait = (fn) => page.waitForFunction(fn, null, { polling: 50, timeout: 15000 });
+    await wait(() => !window.KLA.st.busy && window.__host.calls.some(([c]) => c === 'sync'));
+    await page.evaluate(() => window.KLA.act(2));
+    await wait(() => window.__at.win_close !== undefined);
+    const at = await page.evaluate(() => window.__at);
+    const closedAfter = at.win_close - at.launch;
+    assert.ok(closedAfter >= 6200 && closedAfter <= 6200 + 250, `win_close ${closedAfter} ms after the launch began`);
+    await wait(() => window.__at.end !== undefined);
+    const endedAfter = await page.evaluate(() => window.__at.end - window.__at.launch);
+    assert.ok(endedAfter <= 8000 + 250, `the launch ended ${endedAfter} ms after it began`);
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+test('a fault in one frame leaves the frames after it running', async () => {
+  const { page, errors, close } = await openPage(suite.browser, suite.site, { replies: null, query: 'scale=0.1' });
+  try {
+    await page.evaluate(() => {
+      const draw = window.KLP.drawMonitor;
+      window.KLP.drawMonitor = () => {
+        window.KLP.drawMonitor = draw;
+        window.__faultAt = window.KLA.st.restart;
+        throw new Error('one bad frame');
+      };
+    });
+    await until(page, () => window.__faultAt !== undefined && window.KLA.st.restart < window.__faultAt - 0.5);
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+test('keys act only through the page: a clicked button that kept the focus is not pressed again', async () => {
+  const count = (cmd) => `window.__host.calls.filter(([c]) => c === '${cmd}').length`;
+  // Each row: what is clicked, the key pressed after it, and what must hold then.
+  const cases = [
+    ['minimise, then Enter', '[data-act=min]', 'Enter', count('win_min'), 1],
+    ['Discord, then Space', '[data-act=discord]', 'Space', count('open_link'), 1],
+    ['close, then Enter', '[data-act=close]', 'Enter', count('win_close'), 1],
+    ['the speaker, then Space', '#sndb', 'Space', 'window.KLA.st.opt.mute', true],
+  ];
+  for (const [name, selector, key, probe, want] of cases) {
+    const { page, close } = await openPage(suite.browser, suite.site, { query: 't=0&scale=0.1' });
+    try {
+      await until(page, () => !window.KLA.st.busy && window.__host.calls.some(([c]) => c === 'sync'));
+      await page.click(selector);
+      await page.keyboard.press(key);
+      assert.equal(await page.evaluate(probe), want, name);
+    } finally {
+      await close();
+    }
+  }
+});
+
+test('during the launch the volume panel that the pointer opened takes no clicks', async () => {
+  const { page, close } = await openPage(suite.browser, suite.site, {
+    query: 't=0&scale=0.2', replies: { load_settings: { ok: { opt: { dir: '/games/dayz', check: false } } } },
+  });
+  try {
+    await until(page, () => !window.KLA.st.busy && window.__host.calls.some(([c]) => c === 'sync'));
+    await page.hover('#sndb');
+    const slider = await page.locator('#snd_music').boundingBox();
+    await page.mouse.move(slider.x + slider.width / 2, slider.y + slider.height / 2);
+    await page.keyboard.press('Enter');
+    await until(page, () => window.KLA.launch);
+    await page.mouse.click(slider.x + 1, slider.y + slider.height / 2);
+    assert.equal(await page.evaluate(() => window.KLA.st.opt.music), 1);
+  } finally {
+    await close();
+  }
+});
+
 test('with the close option off the launch never closes the launcher', async () => {
   const { page, close } = await openPage(suite.browser, suite.site, {
     query: 't=0&scale=0.1',

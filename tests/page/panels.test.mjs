@@ -2,7 +2,7 @@
 import { test, describe, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { loadPanels, standInScene, BROKEN } from './fixtures/panels/load-panels.mjs';
-import { textWidth } from './fixtures/panels/recording-canvas.mjs';
+import { textWidth, fontSize } from './fixtures/panels/recording-canvas.mjs';
 
 const INK = '#1e1005', GOLD = '#f7cf7e', RED = '#8c1f12', PAPER_INK = '#1d1a15', READY = '#3c4a08';
 const LIT = 'rgba(30,16,5,0.94)', UNLIT = 'rgba(30,16,5,0.2)';
@@ -284,6 +284,31 @@ describe('build page', () => {
         { x: 1190, y: 872, font: '500 56px Osw', textAlign: 'right', fillStyle: colour });
     }
   });
+});
+
+// Host texts as the launcher sends them run past the monitor's edge at full size: a line that does not fit
+// its 1140 px is drawn smaller so that it just fits; one that fits keeps its size.
+test('long host texts shrink to fit their line', () => {
+  const cases = [
+    ['build status', { page: 'build', built: 'Хранилище сборки не отдаёт файл, попробуйте позже' }, 70, 66, true],
+    ['build status', { page: 'build', built: 'Не нашёл DayZ, укажите папку игры в настройках' }, 70, 66, true],
+    ['build status while busy', { page: 'build', busy: true, busyText: 'Связь оборвалась, докачаю при следующей проверке' }, 70, 66, true],
+    ['idle busy line', { page: 'idle', busy: true, busyText: 'Беру Community-Online-Tools из мастерской' }, 640, 84, true],
+    ['idle busy line', { page: 'idle', busy: true, busyText: 'Связь оборвалась, докачаю при следующей проверке' }, 640, 84, true],
+    ['a status that fits', { page: 'build', built: 'Все 14 модов на месте' }, 70, 66, false],
+    ['a busy line that fits', { page: 'idle', busy: true, busyText: 'Обновляю лаунчер' }, 640, 84, false],
+  ];
+  for (const [name, patch, x, size, shrinks] of cases) {
+    const shown = patch.busy ? patch.busyText : patch.built;
+    const t = monitor(state(patch)).text(shown);
+    assert.equal(t.x, x, name);
+    if (!shrinks) {
+      assert.equal(t.font, `500 ${size}px Osw`, name);
+    } else {
+      assert.ok(fontSize(t.font) < size && /^500 [\d.]+px Osw$/.test(t.font), `${name}: ${t.font}`);
+      assert.ok(Math.abs(textWidth(shown, t.font) - 1140) < 1e-6, `${name}: fits the line exactly`);
+    }
+  }
 });
 
 describe('settings page', () => {
