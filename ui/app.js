@@ -87,7 +87,8 @@
     ['menu_main_loop', 0.42], ['regina_engine_run', 0.20], ['menu_carnoise1', 0.16], ['menu_railnoise2', 0.13],
     ['menu_weelnoise_3d_left', 0.10, -0.7], ['menu_weelnoise_3d_right', 0.10, 0.7],
   ];
-  const KNOCKS = [1, 3, 5, 7, 9, 11].map((i) => 'menu_wheel_knock_noise' + i);
+  const KNOCKS = ['menu_wheel_knock_noise1', 'menu_wheel_knock_noise3', 'menu_wheel_knock_noise5',
+    'menu_wheel_knock_noise7', 'menu_wheel_knock_noise9', 'menu_wheel_knock_noise11'];
   const pick = (prefix, n) => prefix + (1 + Math.floor(Math.random() * n));
 
   // The audio graph: master -> analyser -> output, a music and an effects bus, six loops and one-shots.
@@ -205,14 +206,40 @@
     };
   }
 
+  // ---- the console's fixed places (scene units; console frame: x right, y up, z away from the player) ----
+  // The scene's art is laid out around the same places; a test holds these against the shared places file
+  // of the scene tools (tools/scene/console_places.json).
+
+  // Notebook sheet: top edge centre, width, up and normal axes, width and height.
+  const PG = { top: [0.58385, 1.1018, 0.04075], ax: [0.38737355, 0, -0.92192285], ay: [0, 1, 0], az: [0.92192285, 0, 0.38737355], w: 0.229, h: 0.297 };
+  // Monitor screen: corners, normal, centre, and the picture area (offset and size) in its texture.
+  const SCR = {
+    tl: [-0.5789, 1.1859, 0.0249], tr: [-0.4227, 1.1934, 0.2228], bl: [-0.5849, 0.9961, 0.0368], n: [0.7844, -0.0632, -0.617],
+    c: [-0.50375, 1.09475, 0.13005], picture: [0.0024, 0.001, 0.9976, 0.6582],
+  };
+  // Pivots of the monitor knobs and of the gauge needle; the gauge and speaker face.
+  const MK = { l: [-0.5525, 0.9770, 0.0925], r: [-0.4745, 0.9810, 0.1920] };
+  const NDL = [0.4688, 1.0845, 0.2183];
+  const SPK = { o: [0.4355, 1.142, 0.2548], u: [0.0618, 0, -0.0739], n: [-0.7673, 0, -0.6413] };
+  // Console buttons by index: pick box on the panel plane (centre and half sizes), lamp, label plate, label.
+  const HIT = [[-0.313, 0.925, 0.098, 0.072], [-0.102, 0.933, 0.094, 0.066], [0.108, 0.925, 0.098, 0.090], [0.3125, 0.932, 0.098, 0.068]];
+  const LED = [[-0.3545, 0.949, 0.306], [-0.0515, 0.9635, 0.300], [0.0448, 0.9322, 0.298], [0.2916, 0.946, 0.262]];
+  const PLATE = [
+    { c: [-0.313, 0.9005, 0.3095], deg: -1.2, w: 0.150 }, { c: [-0.103, 0.9115, 0.3030], deg: 1.0, w: 0.140 },
+    { c: [0.108, 0.8835, 0.3010], deg: 0, w: 0.150 }, { c: [0.3125, 0.8985, 0.3015], deg: 0.4, w: 0.150 },
+  ];
+  const ACT = ['НОВОСТИ', 'СБОРКА', 'ИГРАТЬ', 'НАСТРОЙКИ'];
+  // The knobs that each button moves (the settings button moves two parts).
+  const KN = [['k_btn_new_k_tuner', 0], ['k_btn_chapters_k_trigger', 1], ['k_btn_continue_k_trigger', 2],
+    ['k_btn_options_k_btn1', 3], ['k_btn_options_k_btn2', 3]];
+  // The sign above the buttons: its quad, and its pick area on the panel plane (half width, centre, half height).
+  const SIGN = { c: [0, 1.096, 0.3015], w: 0.692, h: 0.1065, pick: { x: 0.345, y: 1.096, h: 0.055 } };
+  const LAUNCH_WORD = 'В ПУТЬ';
+  // Pixel sizes of the monitor canvas and of a notebook page canvas.
+  const MON_W = 1280, MON_H = 952, PAGE_W = 1024, PAGE_H = 1328;
+
   // ---- scene geometry: the notebook sheet, knobs, tunnel placement and picking ----
 
-  const PG = { top: [0.58385, 1.1018, 0.04075], ax: [0.38737355, 0, -0.92192285], ay: [0, 1, 0], az: [0.92192285, 0, 0.38737355], w: 0.229, h: 0.297 };
-  const SCR = { tl: [-0.5789, 1.1859, 0.0249], tr: [-0.4227, 1.1934, 0.2228], bl: [-0.5849, 0.9961, 0.0368], n: [0.7844, -0.0632, -0.617], c: [-0.50375, 1.09475, 0.13005] };
-  const MK = { l: [-0.5525, 0.9770, 0.0925], r: [-0.4745, 0.9810, 0.1920] };
-  const SPK = { o: [0.4355, 1.142, 0.2548], u: [0.0618, 0, -0.0739], n: [-0.7673, 0, -0.6413] };
-  const HIT = [[-0.313, 0.925, 0.098, 0.072], [-0.102, 0.933, 0.094, 0.066], [0.108, 0.925, 0.098, 0.090], [0.3125, 0.932, 0.098, 0.068]];
-  const MON_W = 1280, MON_H = 952, PAGE_W = 1024, PAGE_H = 1328;
   const ROWS = 40, COLS = 8, LAND = 0.62, FALL = 0.66, BEND = 0.115;
   const DEG = Math.PI / 180;
 
@@ -331,7 +358,7 @@
             const [cx, cy, hx, hy] = HIT[b];
             if (Math.abs(Q[0] - cx) < hx && Math.abs(Q[1] - cy) < hy) return { t: 'btn', b };
           }
-          if (Math.abs(Q[0]) < 0.345 && Math.abs(Q[1] - 1.096) < 0.055) return { t: 'vfd' };
+          if (Math.abs(Q[0]) < SIGN.pick.x && Math.abs(Q[1] - SIGN.pick.y) < SIGN.pick.h) return { t: 'vfd' };
         }
       }
       return null;
@@ -343,9 +370,16 @@
     return { pose, knobPose, pickRay, monAt, pageAt };
   }
 
+  const places = {
+    screen: SCR, monitorKnobs: MK, speaker: SPK, needlePivot: NDL, page: PG, sign: SIGN,
+    buttons: { pick: HIT, lamps: LED, plates: PLATE, knobs: Object.fromEntries(KN), labels: ACT },
+    panels: { monitor: [MON_W, MON_H], page: [PAGE_W, PAGE_H] },
+    launchWord: LAUNCH_WORD, loops: LOOPS.map(([name]) => name), knocks: KNOCKS,
+  };
+
   const parts = {
     OPT_DEFAULTS, mergeOptions, hourIndex, logOnline, dayView, restartIn, modView, demoStep, makeSound, pageIx,
-    segmentZ, geometry,
+    segmentZ, geometry, places,
   };
   if (typeof module === 'object' && module.exports) {
     module.exports = parts;
@@ -370,7 +404,6 @@
     const MODS = ['CF', 'Community-Online-Tools', 'DabsFramework', 'VPPAdminTools', 'Orska_Tunnels', 'BuilderItems',
       'BaseBuildingPlus', 'Trader', 'CodeLock', 'MuchCarKey', 'Expansion-Core', 'SchanaModParty', 'Breachingcharge', 'KovaltOrska'];
     const DEMO_DAY = [31, 24, 18, 12, 9, 8, 11, 16, 21, 25, 30, 34, 38, 41, 45, 52, 60, 66, 72, 76, 71, 68, 63, 57];
-    const ACT = ['НОВОСТИ', 'СБОРКА', 'ИГРАТЬ', 'НАСТРОЙКИ'];
     const TAB_NEXT = { server: 'build', build: 'set', set: 'server' };
     const T_DENY = 'Вас нет в списке игроков. В разделе Сборка скопируйте Steam ID и отправьте администратору в Discord';
 
@@ -988,12 +1021,6 @@
       news: { e: [0.2760, 0.972, -0.0880], f: [0.92192, -0.06, 0.38737], t: 0.50 },
       play: { e: [0, 1.30, -0.62], f: [0, -0.03, 1], t: 0.54 },
     };
-    const NDL = [0.4688, 1.0845, 0.2183];
-    const LED = [[-0.3545, 0.949, 0.306], [-0.0515, 0.9635, 0.300], [0.0448, 0.9322, 0.298], [0.2916, 0.946, 0.262]];
-    const PLATE = [[[-0.313, 0.9005, 0.3095], -1.2, 0.150], [[-0.103, 0.9115, 0.3030], 1.0, 0.140],
-      [[0.108, 0.8835, 0.3010], 0, 0.150], [[0.3125, 0.8985, 0.3015], 0.4, 0.150]];
-    const KN = [['k_btn_new_k_tuner', 0], ['k_btn_chapters_k_trigger', 1], ['k_btn_continue_k_trigger', 2],
-      ['k_btn_options_k_btn1', 3], ['k_btn_options_k_btn2', 3]];
     const UP = [0, 1, 0];
     const move = (v) => KLE.frame([1, 0, 0], [0, 1, 0], [0, 0, 1], v);
 
@@ -1030,11 +1057,11 @@
         vfd: eng.upload(KLP.drawVfd('ИГРАТЬ'), { lin: true, clamp: true, nomip: true }),
         rest: eng.mesh(G.pose(0.66, 0.0012), pageIx, false),
         fall: eng.mesh(G.pose(0, 0.0028), pageIx, true),
-        sign: eng.quad([0, 1.096, 0.3015], [1, 0, 0], [0, 1, 0], [0, 0, -1], 0.692, 0.1065),
+        sign: eng.quad(SIGN.c, [1, 0, 0], [0, 1, 0], [0, 0, -1], SIGN.w, SIGN.h),
         paper: eng.upload(KLP.pics.page, { clamp: true }),
         red: eng.upload(KLP.pics.red, { clamp: true }),
         sota: eng.upload(KLP.pics.sota, { lin: true }),
-        plates: PLATE.map(([c, deg, w], i) => {
+        plates: PLATE.map(({ c, deg, w }, i) => {
           const a = deg * DEG;
           return {
             tex: eng.upload(KLP.plate(ACT[i]), { clamp: true }),
@@ -1164,7 +1191,7 @@
       }
 
       // 8-9. sign, caret, monitor tube
-      setVfd(launch ? 'В ПУТЬ' : st.busy ? Math.floor(st.progress * 100) + '%' : hover >= 0 ? ACT[hover] : 'ИГРАТЬ');
+      setVfd(launch ? LAUNCH_WORD : st.busy ? Math.floor(st.progress * 100) + '%' : hover >= 0 ? ACT[hover] : 'ИГРАТЬ');
       st.blink = Math.floor(2 * T) % 2 === 0;
       tvT += dt;
       noise = Math.max(0, noise - 2.4 * dt);
@@ -1241,7 +1268,7 @@
         uniforms(c, u, bind) {
           bind(0, eng.tex.ui__ui_menu_monik, u.uC);
           bind(1, tex.mon, u.uUI);
-          c.uniform4f(u.uBox, 0.0024, 0.001, 0.9976, 0.6582);
+          c.uniform4f(u.uBox, ...SCR.picture);
           c.uniform1f(u.uTime, time);
           c.uniform1f(u.uOn, uOn);
           c.uniform1f(u.uGain, uGain);

@@ -4,29 +4,36 @@ The page computes some places without the scene (screen corners, knob and needle
 notebook sheet, the speaker face, button pick boxes, the sign quad and the label plates); the
 geometry here is laid out around those same numbers.
 """
+import json
+import os
+
 import numpy as np
 
 from geometry import Node, box, quad, lathe, disc, cylinder, tube, merge, unit, rot, sag
 
-# Places shared with the page.
-SCREEN_TL = np.array([-0.5789, 1.1859, 0.0249])
-SCREEN_TR = np.array([-0.4227, 1.1934, 0.2228])
-SCREEN_BL = np.array([-0.5849, 0.9961, 0.0368])
-SCREEN_UV = (0.0024, 0.001, 1.0, 0.6592)  # picture area of the monitor texture
-SCREEN_N = np.array([0.7844, -0.0632, -0.617])
-KNOB_L = np.array([-0.5525, 0.9770, 0.0925])
-KNOB_R = np.array([-0.4745, 0.9810, 0.1920])
-SPK_O = np.array([0.4355, 1.142, 0.2548])
-SPK_N = np.array([-0.7673, 0.0, -0.6413])
-NEEDLE_PIVOT = np.array([0.4688, 1.0845, 0.2183])
-PAGE_TOP = np.array([0.58385, 1.1018, 0.04075])
-PAGE_AX = np.array([0.38737355, 0.0, -0.92192285])
-PAGE_AZ = np.array([0.92192285, 0.0, 0.38737355])
-PAGE_W, PAGE_H = 0.229, 0.297
-LEDS = [(-0.3545, 0.949, 0.306), (-0.0515, 0.9635, 0.300), (0.0448, 0.9322, 0.298), (0.2916, 0.946, 0.262)]
-PLATES = [((-0.313, 0.9005, 0.3095), -1.2, 0.150), ((-0.103, 0.9115, 0.3030), 1.0, 0.140),
-          ((0.108, 0.8835, 0.3010), 0.0, 0.150), ((0.3125, 0.8985, 0.3015), 0.4, 0.150)]
-SIGN_C, SIGN_W, SIGN_H = np.array([0.0, 1.096, 0.3015]), 0.692, 0.1065
+# Places shared with the page, from the one file that the page's tests check its own constants against.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), 'console_places.json'), encoding='utf-8') as f:
+    PLACES = json.load(f)
+
+SCREEN_TL = np.array(PLACES['screen']['tl'])
+SCREEN_TR = np.array(PLACES['screen']['tr'])
+SCREEN_BL = np.array(PLACES['screen']['bl'])
+_u, _v, _w, _h = PLACES['screen']['picture']
+SCREEN_UV = (_u, _v, round(_u + _w, 6), round(_v + _h, 6))  # picture area of the monitor texture: corners
+SCREEN_N = np.array(PLACES['screen']['n'])
+KNOB_L = np.array(PLACES['monitorKnobs']['l'])
+KNOB_R = np.array(PLACES['monitorKnobs']['r'])
+SPK_O = np.array(PLACES['speaker']['o'])
+SPK_U = np.array(PLACES['speaker']['u'])
+SPK_N = np.array(PLACES['speaker']['n'])
+NEEDLE_PIVOT = np.array(PLACES['needlePivot'])
+PAGE_TOP = np.array(PLACES['page']['top'])
+PAGE_AX = np.array(PLACES['page']['ax'])
+PAGE_AZ = np.array(PLACES['page']['az'])
+PAGE_W, PAGE_H = PLACES['page']['w'], PLACES['page']['h']
+LEDS = [tuple(p) for p in PLACES['buttons']['lamps']]
+PLATES = [(tuple(p['c']), p['deg'], p['w']) for p in PLACES['buttons']['plates']]
+SIGN_C, SIGN_W, SIGN_H = np.array(PLACES['sign']['c']), PLACES['sign']['w'], PLACES['sign']['h']
 
 PANEL_Z = 0.312  # the button panel's face
 UP = np.array([0.0, 1.0, 0.0])
@@ -58,7 +65,7 @@ def screen_frame():
 
 
 def spk_frame():
-    u = unit(np.array([0.0618, 0.0, -0.0739]))
+    u = unit(SPK_U)
     return face_axes(u, UP, SPK_N)
 
 

@@ -6,6 +6,7 @@ import numpy as np
 from PIL import Image, ImageDraw
 
 import materials as m
+from console import SCREEN_UV
 from fonts import pil_font
 from noise import fbm, blur, spots
 
@@ -63,7 +64,7 @@ def crt(n, seed):
     dust = fbm(n, 64, 3, seed + 2)
     refl = np.exp(-((xx - yy * 0.6 - 0.15) / 0.12) ** 2) * 0.5
     glass = m.col((0.09, 0.10, 0.09)) * (0.5 + 0.6 * vign[..., None]) + (0.05 * refl + 0.06 * smear + 0.03 * dust)[..., None]
-    area = (yy < 0.6592)[..., None]
+    area = (yy < SCREEN_UV[3])[..., None]
     rgb = np.where(area, glass, bez.rgb)
     return m.Surface(rgb, np.where(area[..., 0], smear * 0.1, bez.height), np.where(area[..., 0], 0.6, bez.spec))
 

@@ -4,13 +4,15 @@
 // `validateScene(text)` returns a list of problems (empty when the scene is sound).
 import fs from 'node:fs';
 
+// The console's fixed places and names, shared with the generator and the page's tests.
+export const PLACES = JSON.parse(fs.readFileSync(new URL('./console_places.json', import.meta.url), 'utf8'));
+
 export const TOP_KEYS = ['nodes', 'nv', 'ni', 'vb', 'ib', 'tex', 'pics', 'snd', 'fonts', 'neon', 'lights', 'knobs',
   'bones', 'startx', 'loop', 'tmin', 'conx'];
 export const NODE_NAMES = ['console', 'needle', 'screen', 'mon_l', 'mon_r', 'lamp_tube', 'k_btn_new_k_tuner',
   'k_btn_chapters_k_trigger', 'k_btn_continue_k_trigger', 'k_btn_options_k_btn1', 'k_btn_options_k_btn2',
   'seg_common', 'seg_1', 'seg_2', 'seg_3', 'seg_4', 'seg_5', 'seg_6'];
-const KNOB_BUTTON = { k_btn_new_k_tuner: 0, k_btn_chapters_k_trigger: 1, k_btn_continue_k_trigger: 2,
-  k_btn_options_k_btn1: 3, k_btn_options_k_btn2: 3 };
+const KNOB_BUTTON = PLACES.buttons.knobs;
 const MODES = new Set(['opaque', 'at', 'blend', 'glow']);
 const SHARED_NORMAL = { ui__ui_menu_03_a: 'ui__ui_menu_03_n' };
 
@@ -37,36 +39,32 @@ const BOXES = {
 };
 const BOX_SLACK = 0.002;
 
-// Fixed places of the page (picking, screen shader, frame step).
-const SCREEN = { tl: [-0.5789, 1.1859, 0.0249], tr: [-0.4227, 1.1934, 0.2228], bl: [-0.5849, 0.9961, 0.0368],
-  box: [0.0024, 0.001, 0.9976, 0.6582] };
-const PIVOTS = { screen: [-0.50375, 1.09475, 0.13005], mon_l: [-0.5525, 0.9770, 0.0925],
-  mon_r: [-0.4745, 0.9810, 0.1920], needle: [0.4688, 1.0845, 0.2183] };
-const SPK = { o: [0.4355, 1.142, 0.2548], u: [0.6415, 0, -0.7671], n: [-0.7673, 0, -0.6413] };
-// Flat surfaces that the page draws itself: origin (top left), width and height axes, facing the seat.
-const SURFACES = {
-  sign: { o: [-0.346, 1.14925, 0.3015], a: [0.692, 0, 0], b: [0, -0.1065, 0], n: [0, 0, -1] },
-  notebook: { o: [0.5395, 1.1018, 0.1463], a: [0.0887, 0, -0.2111], b: [0, -0.297, 0], n: [-0.9219, 0, -0.3874] },
-  screen: { o: [-0.5789, 1.1859, 0.0249], a: [0.1562, 0.0075, 0.1979], b: [-0.006, -0.1898, 0.0119], n: [-0.7844, 0.0632, 0.617].map((x) => -x) },
-};
-const HIT = { k_btn_new_k_tuner: [-0.313, 0.925, 0.098, 0.072], k_btn_chapters_k_trigger: [-0.102, 0.933, 0.094, 0.066],
-  k_btn_continue_k_trigger: [0.108, 0.925, 0.098, 0.090], k_btn_options_k_btn1: [0.3125, 0.932, 0.098, 0.068],
-  k_btn_options_k_btn2: [0.3125, 0.932, 0.098, 0.068] };
+const sub = (a, b) => a.map((x, i) => x - b[i]);
+const add = (a, b) => a.map((x, i) => x + b[i]);
+const mul = (a, k) => a.map((x) => x * k);
 
-const PICS = { page: ['webp', 1024, 1328], sota: ['webp', 512, 512], red: ['webp', 1296, 196], logo: ['png', 1004, 138],
+// Fixed places of the page (picking, screen shader, frame step).
+const SCREEN = { ...PLACES.screen, box: PLACES.screen.picture };
+const PIVOTS = { screen: PLACES.screen.c, mon_l: PLACES.monitorKnobs.l, mon_r: PLACES.monitorKnobs.r, needle: PLACES.needlePivot };
+const SPK = { ...PLACES.speaker, u: mul(PLACES.speaker.u, 1 / Math.hypot(...PLACES.speaker.u)) };
+// Flat surfaces that the page draws itself: origin (top left), width and height axes, facing the seat.
+const { page: PG, sign: SIGN } = PLACES;
+const SURFACES = {
+  sign: { o: add(SIGN.c, [-SIGN.w / 2, SIGN.h / 2, 0]), a: [SIGN.w, 0, 0], b: [0, -SIGN.h, 0], n: [0, 0, -1] },
+  notebook: { o: add(PG.top, mul(PG.ax, -PG.w / 2)), a: mul(PG.ax, PG.w), b: [0, -PG.h, 0], n: mul(PG.az, -1) },
+  screen: { o: SCREEN.tl, a: sub(SCREEN.tr, SCREEN.tl), b: sub(SCREEN.bl, SCREEN.tl), n: SCREEN.n },
+};
+// Each knob lies inside the pick box of its button.
+const HIT = Object.fromEntries(Object.entries(KNOB_BUTTON).map(([name, b]) => [name, PLACES.buttons.pick[b]]));
+
+const PICS = { page: ['webp', ...PLACES.panels.page], sota: ['webp', 512, 512], red: ['webp', 1296, 196], logo: ['png', 1004, 138],
   ravo: ['png', 300, 186], neon: ['webp', null, null], n_tunnel: ['webp', 900, 457], n_bridge: ['webp', 900, 457],
   n_dead: ['webp', 900, 457] };
 const NEWS_SIZE = [900, 457];
-export const PLAYED_SOUNDS = ['menu_main_loop', 'regina_engine_run', 'menu_carnoise1', 'menu_railnoise2',
-  'menu_weelnoise_3d_left', 'menu_weelnoise_3d_right', 'ui_click1', 'ui_click2', 'ui_click3', 'ui_click4',
-  'ui_tick1', 'ui_tick2', 'ui_tick3', 'ui_tick4', 'switch3_turn1', 'switch3_turn2', 'switch3_turn3', 'tv_start',
-  'ui_tube1', 'ui_tube2', 'ui_tube3', 'ui_book_open', 'ui_book_close', 'page_fall', 'switch2_light1',
-  'regina_engine_idle_to_run', 'menu_wheel_knock_noise1', 'menu_wheel_knock_noise3', 'menu_wheel_knock_noise5',
-  'menu_wheel_knock_noise7', 'menu_wheel_knock_noise9', 'menu_wheel_knock_noise11'];
+export const PLAYED_SOUNDS = PLACES.sounds.played;
 export const FONT_KEYS = ['osw5', 'osw7', 'bnd4', 'bnd7'];
-export const SIGN_WORDS = ['0123456789%', 'НОВОСТИ', 'СБОРКА', 'ИГРАТЬ', 'НАСТРОЙКИ', 'В ПУТЬ'];
+export const SIGN_WORDS = PLACES.signWords;
 
-const sub = (a, b) => a.map((x, i) => x - b[i]);
 const dot = (a, b) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 const len = (a) => Math.sqrt(dot(a, a));
 const near = (a, b, eps) => a.every((x, i) => Math.abs(x - b[i]) <= eps);
