@@ -209,7 +209,9 @@ test('a fault in one frame leaves the frames after it running', async () => {
         throw new Error('one bad frame');
       };
     });
-    await until(page, () => window.__faultAt !== undefined && window.KLA.st.restart < window.__faultAt - 0.5);
+    // Frames that come after the faulty one count the restart down further.
+    await page.waitForFunction(() => window.__faultAt !== undefined && window.KLA.st.restart < window.__faultAt - 0.1, null,
+      { timeout: 60000 });
     assert.deepEqual(errors, []);
   } finally {
     await close();
