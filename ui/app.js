@@ -1266,14 +1266,14 @@
       items.push({
         node: 'screen', shader: 'screen', set: 'con',
         uniforms(c, u, bind) {
-          bind(0, eng.tex.ui__ui_menu_monik, u.uC);
-          bind(1, tex.mon, u.uUI);
-          c.uniform4f(u.uBox, ...SCR.picture);
+          bind(0, eng.tex.ui__ui_menu_monik, u.uTubePicture);
+          bind(1, tex.mon, u.uPanel);
+          c.uniform4f(u.uPictureArea, ...SCR.picture);
           c.uniform1f(u.uTime, time);
-          c.uniform1f(u.uOn, uOn);
-          c.uniform1f(u.uGain, uGain);
-          c.uniform1f(u.uNear, uNear);
-          c.uniform1f(u.uNoise, uNoise);
+          c.uniform1f(u.uSwitchOn, uOn);
+          c.uniform1f(u.uBrightness, uGain);
+          c.uniform1f(u.uCloseUp, uNear);
+          c.uniform1f(u.uInterference, uNoise);
         },
       });
       const signGain = vg * mix(0.72, 0.90, Math.max(ledK[2], launch ? 1 : 0));
@@ -1281,12 +1281,12 @@
       items.push({
         mesh: tex.sign, shader: 'vfd', set: 'con',
         uniforms(c, u, bind) {
-          bind(0, tex.red, u.uC);
-          bind(1, tex.vfd, u.uUI);
-          bind(2, tex.sota, u.uS);
-          c.uniform1f(u.uGain, signGain);
-          c.uniform1f(u.uGlow, vg);
-          c.uniform1f(u.uFill, fill);
+          bind(0, tex.red, u.uGlass);
+          bind(1, tex.vfd, u.uWord);
+          bind(2, tex.sota, u.uCells);
+          c.uniform1f(u.uGlassGlow, signGain);
+          c.uniform1f(u.uTubeGlow, vg);
+          c.uniform1f(u.uProgressFill, fill);
         },
       });
 
