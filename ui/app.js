@@ -424,12 +424,9 @@
       delete st.up;
     }
 
-    let cfg = null;
-    let dayLog = {};
-    let settingsLoaded = false;
-    let job = null;
-    let speed = 0;
-    let toastT = 0;
+    // Host flows: the configuration summary, the online record, what drives the busy state, the gauge's
+    // download speed and the toast's time left.
+    const flow = { cfg: null, dayLog: {}, settingsLoaded: false, job: null, speed: 0, toastT: 0 };
     let eng = null;
     let fps = 60;
 
@@ -441,33 +438,33 @@
       const el = $('toast');
       el.textContent = String(text);
       el.classList.add('on');
-      toastT = 2.4;
+      flow.toastT = 2.4;
     }
 
     // The host copy waits for load_settings: saving before it would replace the stored online record
     // with an empty one.
     function save() {
       try { root.localStorage.setItem('kovalt_opt', JSON.stringify(st.opt)); } catch (e) { /* storage is optional */ }
-      if (HOST && settingsLoaded) call('save_settings', { v: { opt: st.opt, day: dayLog } }).catch(noop);
+      if (HOST && flow.settingsLoaded) call('save_settings', { v: { opt: st.opt, day: flow.dayLog } }).catch(noop);
     }
 
-    const nextRestart = () => (cfg ? P.restartIn(cfg.restarts, cfg.tz, Date.now()) : null);
+    const nextRestart = () => (flow.cfg ? P.restartIn(flow.cfg.restarts, flow.cfg.tz, Date.now()) : null);
 
     async function host() {
       try {
         const saved = await call('load_settings');
-        settingsLoaded = true;
+        flow.settingsLoaded = true;
         if (isObj(saved) && isObj(saved.opt)) {
           Object.assign(st.opt, saved.opt);
           mkAng.r = mkAng.rt = 4 * st.opt.vol;
           setVol();
           fit();
         }
-        if (isObj(saved) && isObj(saved.day)) dayLog = saved.day;
-        cfg = await call('get_config');
-        st.mods = cfg.mods.map((n) => ({ n: String(n).replace(/^@/, ''), s: 'wait', p: 0 }));
+        if (isObj(saved) && isObj(saved.day)) flow.dayLog = saved.day;
+        flow.cfg = await call('get_config');
+        st.mods = flow.cfg.mods.map((n) => ({ n: String(n).replace(/^@/, ''), s: 'wait', p: 0 }));
         for (const key of ['discord', 'site']) {
-          doc.querySelector('#top [data-act=' + key + ']').style.display = cfg[key] === false ? 'none' : '';
+          doc.querySelector('#top [data-act=' + key + ']').style.display = flow.cfg[key] === false ? 'none' : '';
         }
         if (!st.opt.dir || !(await call('game_ok', { dir: st.opt.dir }))) {
           st.opt.dir = (await call('find_dayz')) || '';
@@ -482,7 +479,7 @@
           check(null, true);
         } else {
           st.built = 'Укажите папку DayZ в настройках';
-          monDirty = 0;
+          anim.monDirty = 0;
         }
       } catch (e) {
         toast(errText(e));
@@ -494,8 +491,8 @@
       if (Array.isArray(p.mods)) st.mods = p.mods.map(P.modView);
       if (p.progress !== undefined && p.progress !== null) st.progress = p.progress;
       if (p.text) st.busyText = p.text;
-      speed = Math.min(48, p.speed || 0);
-      monDirty = Math.min(monDirty, 0.1);
+      flow.speed = Math.min(48, p.speed || 0);
+      anim.monDirty = Math.min(anim.monDirty, 0.1);
     }
 
     async function poll() {
@@ -511,18 +508,18 @@
       st.restart = nextRestart();
       st.hour = new Date().getHours();
       if (r.ok === true) {
-        P.logOnline(dayLog, H, r.players);
+        P.logOnline(flow.dayLog, H, r.players);
         save();
       }
-      st.day = P.dayView(dayLog, H);
-      monDirty = 0;
+      st.day = P.dayView(flow.dayLog, H);
+      anim.monDirty = 0;
     }
 
     function endBusy() {
       st.busy = false;
-      job = null;
-      speed = 0;
-      monDirty = 0;
+      flow.job = null;
+      flow.speed = 0;
+      anim.monDirty = 0;
     }
 
     function checkReal(done, quick) {
@@ -533,8 +530,8 @@
       st.busy = true;
       st.progress = 0;
       st.busyText = 'Смотрю сборку';
-      job = HOST_JOB;
-      monDirty = 0;
+      flow.job = HOST_JOB;
+      anim.monDirty = 0;
       call('sync', { dir: st.opt.dir, quick: !!quick }).then((r) => {
         endBusy();
         st.built = r.text;
@@ -565,22 +562,22 @@
       st.busy = true;
       st.progress = 0;
       for (const m of st.mods) { m.s = 'wait'; m.p = 0; }
-      job = { t: 0, done, quick: !!quick };
-      monDirty = 0;
+      flow.job = { t: 0, done, quick: !!quick };
+      anim.monDirty = 0;
     }
 
     const check = HOST ? checkReal : checkDemo;
 
     function stepJob(dt) {
-      if (!job || job === HOST_JOB) return;
-      job.t += dt;
-      const r = P.demoStep(st.mods, job.t, job.quick);
+      if (!flow.job || flow.job === HOST_JOB) return;
+      flow.job.t += dt;
+      const r = P.demoStep(st.mods, flow.job.t, flow.job.quick);
       st.busyText = r.text;
-      speed = r.speed;
+      flow.speed = r.speed;
       st.progress = r.progress;
-      monDirty = Math.min(monDirty, 0.1);
+      anim.monDirty = Math.min(anim.monDirty, 0.1);
       if (r.end) {
-        const done = job.done;
+        const done = flow.job.done;
         endBusy();
         st.built = 'Все 14 модов на месте';
         allOk();
@@ -596,13 +593,13 @@
       st.busy = st.upd = true;
       st.progress = 0;
       st.busyText = 'Обновляю лаунчер';
-      job = HOST_JOB;
-      speed = 30;
-      monDirty = 0;
+      flow.job = HOST_JOB;
+      flow.speed = 30;
+      anim.monDirty = 0;
       const reset = () => { st.upd = false; st.progress = 0; endBusy(); };
       let off;
       try {
-        off = await HOST.listen('upd', (e) => { st.progress = e.payload; monDirty = Math.min(monDirty, 0.1); });
+        off = await HOST.listen('upd', (e) => { st.progress = e.payload; anim.monDirty = Math.min(anim.monDirty, 0.1); });
       } catch (e) {
         reset();
         throw e;
@@ -619,15 +616,15 @@
     }
 
     function startLaunch() {
-      launch = { t: 0, end: false, bye: false };
-      hover = -1;
-      hit = null;
+      anim.launch = { t: 0, end: false, bye: false };
+      input.hover = -1;
+      input.hit = null;
       body.dataset.view = 'play';
       play('regina_engine_idle_to_run', 0.7);
     }
 
     function startGame() {
-      if (launch) return;
+      if (anim.launch) return;
       if (st.busy) {
         toast(st.upd ? 'Дождитесь, лаунчер обновляется' : 'Дождитесь, сборка обновляется');
         return;
@@ -684,14 +681,14 @@
       mkAng.rt = 4 * st.opt.vol;
       setVol();
       save();
-      monDirty = 0;
+      anim.monDirty = 0;
     }
 
     function toggleMute() {
       st.opt.mute = !st.opt.mute;
       setVol();
       save();
-      monDirty = 0;
+      anim.monDirty = 0;
     }
 
     function bindSnd() {
@@ -718,7 +715,7 @@
           st.opt.mute = false;
           setVol();
           save();
-          monDirty = 0;
+          anim.monDirty = 0;
         };
         slider.addEventListener('input', () => set(Number(slider.value) / 100));
         slider.addEventListener('change', () => {
@@ -736,44 +733,40 @@
 
     // ---- views, input and picking ----
 
-    let view = 'main';
-    let hit = null;
-    let hover = -1;
-    let hoverHot = null;
-    let inside = false;
-    let drag = false;
+    // Views, pointer and picking: the controller's view, the last pick, the hovered console button and zone,
+    // whether the pointer is on the canvas, the volume-bar drag, and the notebook page's zones.
+    const input = { view: 'main', hit: null, hover: -1, hoverHot: null, inside: false, drag: false, pageHot: [] };
     const mouse = { x: 0.5, y: 0.5 };
     const ui = { monHot: [], hot: null };
-    let pageHot = [];
     const gl = $('gl');
 
     function go(v, pageName) {
-      if (launch) return;
-      if (v === view && (pageName === undefined || pageName === st.page)) return;
-      const from = view;
-      view = v;
+      if (anim.launch) return;
+      if (v === input.view && (pageName === undefined || pageName === st.page)) return;
+      const from = input.view;
+      input.view = v;
       st.edit = false;
-      monDirty = 0;
-      pageDirty = true;
+      anim.monDirty = 0;
+      anim.pageDirty = true;
       if (v === 'mon') {
         st.page = pageName || 'server';
         if (from === 'mon') {
-          noise = 0.8;
+          anim.noise = 0.8;
           mkAng.lt += 0.9;
         } else {
-          tvT = 0;
+          anim.tvT = 0;
           play('tv_start', 0.7);
         }
       }
       if (v === 'news') play('ui_book_open', 0.7);
       if (from === 'mon' && v !== 'mon') {
         st.page = 'idle';
-        noise = 0.5;
+        anim.noise = 0.5;
         play('ui_tube1', 0.5);
       }
       if (from === 'news' && v !== 'news') {
         play('ui_book_close', 0.6);
-        if (pageWhat !== 'list') flipTo('list');
+        if (anim.pageWhat !== 'list') flipTo('list');
       }
       body.dataset.view = v;
     }
@@ -782,7 +775,7 @@
       press[b] = 1;
       play(pick('switch3_turn', 3), 0.9);
       click();
-      if (b === 0) go(view === 'news' ? 'main' : 'news');
+      if (b === 0) go(input.view === 'news' ? 'main' : 'news');
       else if (b === 1) go('mon', 'build');
       else if (b === 3) go('mon', 'set');
       else startGame();
@@ -790,39 +783,39 @@
 
     function ray() {
       const x = 2 * mouse.x - 1, y = 1 - 2 * mouse.y;
-      return V.norm(V.add(V.add(C.f, V.mul(C.r, x * C.tan * C.asp)), V.mul(C.u, y * C.tan)));
+      return V.norm(V.add(V.add(anim.C.f, V.mul(anim.C.r, x * anim.C.tan * anim.C.asp)), V.mul(anim.C.u, y * anim.C.tan)));
     }
 
-    const pickAt = () => (!inside || launch || !C ? null : G.pickRay(C.eye, ray(), view));
+    const pickAt = () => (!input.inside || anim.launch || !anim.C ? null : G.pickRay(anim.C.eye, ray(), input.view));
 
     function zoneAt(h) {
       let zones = null;
-      if (h && h.t === 'mon' && view === 'mon') zones = ui.monHot;
-      else if (h && h.t === 'news' && view === 'news') zones = pageHot;
+      if (h && h.t === 'mon' && input.view === 'mon') zones = ui.monHot;
+      else if (h && h.t === 'news' && input.view === 'news') zones = input.pageHot;
       if (!zones) return null;
       const [x, y] = h.p;
       return zones.find((z) => !z[5] && z[1] <= x && x <= z[1] + z[3] && z[2] <= y && y <= z[2] + z[4]) || null;
     }
 
     function onMove() {
-      hit = pickAt();
-      let b = hit && hit.t === 'btn' ? hit.b : hit && hit.t === 'vfd' ? 2 : -1;
+      input.hit = pickAt();
+      let b = input.hit && input.hit.t === 'btn' ? input.hit.b : input.hit && input.hit.t === 'vfd' ? 2 : -1;
       if (st.busy && b === 2) b = -1;
-      if (b !== hover) {
-        hover = b;
+      if (b !== input.hover) {
+        input.hover = b;
         if (b >= 0) play(pick('switch3_turn', 3), 0.35, 1.1);
       }
-      const zone = zoneAt(hit);
+      const zone = zoneAt(input.hit);
       const id = zone ? zone[0] : null;
-      if (id !== hoverHot) {
-        hoverHot = id;
+      if (id !== input.hoverHot) {
+        input.hoverHot = id;
         if (id !== null) tick();
-        monDirty = 0;
-        pageDirty = true;
+        anim.monDirty = 0;
+        anim.pageDirty = true;
       }
       ui.hot = zone;
-      const onPanel = hit && ((hit.t === 'mon' && view === 'mon') || (hit.t === 'news' && view === 'news'));
-      gl.style.cursor = hit && !(onPanel && !zone) ? 'pointer' : 'default';
+      const onPanel = input.hit && ((input.hit.t === 'mon' && input.view === 'mon') || (input.hit.t === 'news' && input.view === 'news'));
+      gl.style.cursor = input.hit && !(onPanel && !zone) ? 'pointer' : 'default';
     }
 
     function hotClick(id, p, zone) {
@@ -833,7 +826,7 @@
         case 'tab':
           if (val !== st.page) {
             st.page = val;
-            noise = 0.8;
+            anim.noise = 0.8;
             mkAng.lt += 0.9;
             play(pick('ui_tube', 3), 0.6);
             click();
@@ -864,7 +857,7 @@
       }
       if (key !== 'name') st.edit = false;
       save();
-      monDirty = 0;
+      anim.monDirty = 0;
     }
 
     function chooseDir() {
@@ -880,7 +873,7 @@
         }
         st.opt.dir = dir;
         save();
-        monDirty = 0;
+        anim.monDirty = 0;
         check(null, true);
       }).catch(noop);
     }
@@ -896,22 +889,22 @@
       const r = gl.getBoundingClientRect();
       mouse.x = (e.clientX - r.left) / r.width;
       mouse.y = (e.clientY - r.top) / r.height;
-      inside = e.target === gl;
+      input.inside = e.target === gl;
     }
 
     function press3D(e) {
       soundStart();
       pointer(e);
       onMove();
-      if (launch) return;
+      if (anim.launch) return;
       if (e.button === 2) {
         go('main');
         return;
       }
-      drag = true;
-      const h = hit;
+      input.drag = true;
+      const h = input.hit;
       if (!h) {
-        if (view !== 'main') go('main');
+        if (input.view !== 'main') go('main');
       } else if (h.t === 'btn') {
         act(h.b);
       } else if (h.t === 'vfd') {
@@ -923,7 +916,7 @@
           // Compared with a margin: 0.8 + 0.15 lands a hair above 0.95 and must still step up to 1.0.
           volume(st.opt.vol > 0.95 + 1e-9 ? 0.1 : st.opt.vol + 0.15);
           toast('Звук ' + Math.round(st.opt.vol * 100) + '%');
-        } else if (view !== 'mon') {
+        } else if (input.view !== 'mon') {
           go('mon', 'server');
         } else {
           hotClick('tab:' + (TAB_NEXT[st.page] || 'server'));
@@ -933,14 +926,14 @@
         click();
         toast(st.opt.mute ? 'Звук выключен' : 'Звук включён');
       } else if (h.t === 'mon') {
-        if (view !== 'mon') {
+        if (input.view !== 'mon') {
           click();
           go('mon', 'server');
         } else if (ui.hot) {
           hotClick(ui.hot[0], h.p, ui.hot);
         }
       } else if (h.t === 'news') {
-        if (view !== 'news') go('news');
+        if (input.view !== 'news') go('news');
         else if (ui.hot) hotClick(ui.hot[0], h.p, ui.hot);
       }
     }
@@ -949,7 +942,7 @@
       const win = $('win');
       win.addEventListener('mousemove', (e) => {
         pointer(e);
-        if (drag && ui.hot && ui.hot[0] === 'vol' && hit && hit.p) {
+        if (input.drag && ui.hot && ui.hot[0] === 'vol' && input.hit && input.hit.p) {
           const h = pickAt();
           if (h && h.p) hotClick('vol', h.p, ui.hot);
         } else {
@@ -957,22 +950,22 @@
         }
       });
       win.addEventListener('mouseleave', () => {
-        inside = false;
+        input.inside = false;
         mouse.x = mouse.y = 0.5;
-        hit = null;
-        hover = -1;
+        input.hit = null;
+        input.hover = -1;
       });
       gl.addEventListener('mousedown', press3D);
-      root.addEventListener('mouseup', () => { drag = false; });
+      root.addEventListener('mouseup', () => { input.drag = false; });
       win.addEventListener('contextmenu', (e) => e.preventDefault());
       gl.addEventListener('wheel', (e) => {
         e.preventDefault();
         const dir = Math.sign(e.deltaY);
-        if (hit && hit.t === 'mk' && hit.s === 'r') {
+        if (input.hit && input.hit.t === 'mk' && input.hit.s === 'r') {
           volume(st.opt.vol - 0.05 * dir);
           tick();
-        } else if (view === 'news' && fallT < 0) {
-          const i = pageWhat === 'list' ? -1 : pageWhat;
+        } else if (input.view === 'news' && anim.fallT < 0) {
+          const i = anim.pageWhat === 'list' ? -1 : anim.pageWhat;
           const n = clamp(i + dir, -1, KLP.NEWS.length - 1);
           if (n !== i) flipTo(n < 0 ? 'list' : n);
         }
@@ -984,12 +977,12 @@
           else if (e.key === 'Backspace') st.opt.name = st.opt.name.slice(0, -1);
           else if (e.key.length === 1 && st.opt.name.length < 16) st.opt.name += e.key;
           save();
-          monDirty = 0;
+          anim.monDirty = 0;
           e.preventDefault();
           return;
         }
         if (e.key === 'Escape') go('main');
-        else if (e.key === 'Enter' && view === 'main') act(2);
+        else if (e.key === 'Enter' && input.view === 'main') act(2);
       });
       $('back').addEventListener('click', () => { click(); go('main'); });
       bindSnd();
@@ -1031,19 +1024,18 @@
       return Math.sin(70 * (t - a)) > -0.1 + (0.5 - (t - a)) ? 1 : 0.08;
     };
 
-    let T = 0;
-    let boot = Q.get('boot') === '0' ? 9 : 0;
-    let way = 0, spd = 1, run = 0, beatN = -1, jT = 9;
-    let needle = 0, level = 0, black = 1, white = 0, newsK = 0;
+    // Animation: clocks, travel, fades, needle, monitor tube, the launch, the pointer parallax, the frame's
+    // camera record, and when the monitor, the notebook page and the sign are painted again.
+    const anim = {
+      T: 0, boot: Q.get('boot') === '0' ? 9 : 0, way: 0, spd: 1, run: 0, beatN: -1, jT: 9,
+      needle: 0, level: 0, black: 1, white: 0, newsK: 0, tvT: 9, noise: 0, launch: null, par: [0, 0], C: null,
+      monDirty: 0, pageDirty: true, fallT: -1, vfdWord: '',
+      pageWhat: Q.has('news') ? clamp(Math.floor(Number(Q.get('news')) || 0), 0, KLP.NEWS.length - 1) : 'list',
+    };
     const ledK = [0, 0, 0, 0], press = [0, 0, 0, 0];
     const knobK = KN.map(() => 0);
     const mkAng = { l: 0, r: 0, lt: 0, rt: 0 };
-    let tvT = 9, noise = 0, monDirty = 0, pageDirty = true, fallT = -1, vfdWord = '';
-    let pageWhat = Q.has('news') ? clamp(Math.floor(Number(Q.get('news')) || 0), 0, KLP.NEWS.length - 1) : 'list';
-    let launch = null;
     const cam = { e: CAM.main.e.slice(), f: V.norm(CAM.main.f), t: CAM.main.t, par: 1 };
-    let par = [0, 0];
-    let C = null;
     let tex = null;
 
     // The scene's own objects besides its nodes: sheets, sign, plates and the panel textures.
@@ -1069,171 +1061,238 @@
           };
         }),
       };
-      vfdWord = 'ИГРАТЬ';
+      anim.vfdWord = 'ИГРАТЬ';
     }
 
     function setVfd(word) {
-      if (word === vfdWord) return;
-      vfdWord = word;
+      if (word === anim.vfdWord) return;
+      anim.vfdWord = word;
       eng.upload(KLP.drawVfd(word), { t: tex.vfd, lin: true, clamp: true, nomip: true });
     }
 
     function flipTo(what) {
-      if (what === pageWhat && fallT < 0) return;
-      KLP.drawPage(tex.pageA, pageWhat, null);
+      if (what === anim.pageWhat && anim.fallT < 0) return;
+      KLP.drawPage(tex.pageA, anim.pageWhat, null);
       eng.upload(tex.pageA, { t: tex.a, clamp: true });
-      pageWhat = what;
-      pageHot = KLP.drawPage(tex.pageB, what, null);
+      anim.pageWhat = what;
+      input.pageHot = KLP.drawPage(tex.pageB, what, null);
       eng.upload(tex.pageB, { t: tex.b, clamp: true });
-      fallT = 0;
+      anim.fallT = 0;
       play('page_fall', 0.8);
     }
 
-    const lit = (i) => hover === i || (i === 2 && !!launch) || (i === 0 && view === 'news') ||
-      (view === 'mon' && ((i === 1 && st.page === 'build') || (i === 3 && st.page === 'set')));
+    const lit = (i) => input.hover === i || (i === 2 && !!anim.launch) || (i === 0 && input.view === 'news') ||
+      (input.view === 'mon' && ((i === 1 && st.page === 'build') || (i === 3 && st.page === 'set')));
 
     function endLaunch() {
       $('start').classList.remove('on');
-      launch = null;
+      anim.launch = null;
       body.dataset.view = 'main';
-      boot = 0;
-      white = 0;
-      spd = 0;
+      anim.boot = 0;
+      anim.white = 0;
+      anim.spd = 0;
       cam.e = CAM.main.e.slice();
     }
 
-    // dt is the eased motion's step, clamped by the frame loop; elapsed is the real time since the last
-    // frame, which the launch follows so that it ends on time however slowly the page draws.
+    // One display frame, in its fixed order of steps. dt is the eased motion's step, clamped by the frame
+    // loop; elapsed is the real time since the last frame, which the launch follows so that it ends on time
+    // however slowly the page draws.
     function frame(dt, elapsed = dt) {
-      // 1-2. clocks, toast, demo job
-      T += dt;
-      boot += dt;
+      stepClocks(dt);
+      stepTravel(dt);
+      stepCamera(dt);
+      stepNeedle(dt);
+      stepLampsAndKnobs(dt);
+      stepLaunchOrStartUp(elapsed);
+      stepSignAndTube(dt);
+      stepMonitor(dt);
+      stepNotebook(dt);
+      eng.draw(frameSpec());
+    }
+
+    // 1-2. Clocks, the restart countdown, the toast's time, the demo build job.
+    function stepClocks(dt) {
+      anim.T += dt;
+      anim.boot += dt;
       if (st.restart !== null && st.restart !== undefined) st.restart = Math.max(0, st.restart - dt);
-      if (toastT > 0) {
-        toastT -= dt;
-        if (toastT <= 0) $('toast').classList.remove('on');
+      if (flow.toastT > 0) {
+        flow.toastT -= dt;
+        if (flow.toastT <= 0) $('toast').classList.remove('on');
       }
       stepJob(dt);
+    }
 
-      // 3. travel
-      run = smooth((boot - 0.6) / 3);
-      const target = launch ? 2.6 : st.busy ? 0.85 : 0.62;
-      spd += (target - spd) * Math.min(1, dt * (launch ? 0.9 : 0.6));
-      way += dt * 9.44 * spd * run;
-      snd.engine(spd, run);
-      const beat = Math.floor(way / 33);
-      if (beat !== beatN) {
-        beatN = beat;
-        jT = 0;
+    // 3. Travel through the tunnel, the engine's pitch, a wheel knock every 33 units.
+    function stepTravel(dt) {
+      anim.run = smooth((anim.boot - 0.6) / 3);
+      const target = anim.launch ? 2.6 : st.busy ? 0.85 : 0.62;
+      anim.spd += (target - anim.spd) * Math.min(1, dt * (anim.launch ? 0.9 : 0.6));
+      anim.way += dt * 9.44 * anim.spd * anim.run;
+      snd.engine(anim.spd, anim.run);
+      const beat = Math.floor(anim.way / 33);
+      if (beat !== anim.beatN) {
+        anim.beatN = beat;
+        anim.jT = 0;
         snd.knock();
       }
-      jT += dt;
+      anim.jT += dt;
+    }
 
-      // 4. camera
-      const g = CAM[launch ? 'play' : view];
-      const k = ease(dt, launch ? 1.6 : 4.2);
+    // 4. The eased camera with pointer parallax, knock jolt, hum and launch shake; hover follows it.
+    function stepCamera(dt) {
+      const g = CAM[anim.launch ? 'play' : input.view];
+      const k = ease(dt, anim.launch ? 1.6 : 4.2);
       cam.e = mix(cam.e, g.e, k);
       cam.f = mix(cam.f, V.norm(g.f), k);
       cam.t = mix(cam.t, g.t, k);
-      cam.par = mix(cam.par, view === 'main' ? 1 : 0.35, k);
-      newsK = mix(newsK, view === 'news' ? 1 : 0, k);
-      par = mix(par, [2 * mouse.x - 1, 2 * mouse.y - 1], ease(dt, 5));
-      const jl = jT < 0.53 ? Math.sin((jT / 0.53) * 3 * Math.PI) * (1 - jT / 0.53) * 0.010 : 0;
-      const hum = (Math.sin(37 * T) * 0.0008 + Math.sin(23 * T) * 0.0006) * run;
-      const sh = launch ? Math.min(launch.t, 3) * 0.0016 : 0;
+      cam.par = mix(cam.par, input.view === 'main' ? 1 : 0.35, k);
+      anim.newsK = mix(anim.newsK, input.view === 'news' ? 1 : 0, k);
+      anim.par = mix(anim.par, [2 * mouse.x - 1, 2 * mouse.y - 1], ease(dt, 5));
+      const jl = anim.jT < 0.53 ? Math.sin((anim.jT / 0.53) * 3 * Math.PI) * (1 - anim.jT / 0.53) * 0.010 : 0;
+      const hum = (Math.sin(37 * anim.T) * 0.0008 + Math.sin(23 * anim.T) * 0.0006) * anim.run;
+      const sh = anim.launch ? Math.min(anim.launch.t, 3) * 0.0016 : 0;
       const f0 = V.norm(cam.f);
       const r = V.norm(V.cross(UP, f0));
-      const f = V.norm(V.add(V.add(f0, V.mul(r, par[0] * 0.085 * cam.par)), [0, -par[1] * 0.05 * cam.par, 0]));
-      const e = V.add(V.add(cam.e, V.mul(r, par[0] * 0.028 * cam.par)),
-        [(Math.random() - 0.5) * sh, (jl + hum - par[1] * 0.012) * cam.par + (Math.random() - 0.5) * sh, 0]);
-      const up = V.norm(V.add(UP, V.mul(r, (jl * 0.6 + Math.sin(1.3 * T) * 0.0016) * cam.par)));
+      const f = V.norm(V.add(V.add(f0, V.mul(r, anim.par[0] * 0.085 * cam.par)), [0, -anim.par[1] * 0.05 * cam.par, 0]));
+      const e = V.add(V.add(cam.e, V.mul(r, anim.par[0] * 0.028 * cam.par)),
+        [(Math.random() - 0.5) * sh, (jl + hum - anim.par[1] * 0.012) * cam.par + (Math.random() - 0.5) * sh, 0]);
+      const up = V.norm(V.add(UP, V.mul(r, (jl * 0.6 + Math.sin(1.3 * anim.T) * 0.0016) * cam.par)));
       const [bw, bh] = eng.size();
-      C = KLE.viewProj(e, f, up, cam.t, bw / (bh || 1), 0.05, 120);
-      if (inside) onMove();
+      anim.C = KLE.viewProj(e, f, up, cam.t, bw / (bh || 1), 0.05, 120);
+      if (input.inside) onMove();
+    }
 
-      // 5. needle
+    // 5. The gauge needle: the download speed, or the sound level with a wobble.
+    function stepNeedle(dt) {
       const rms = snd.rms();
-      level = rms === null ? mix(level, 0, 0.1) : mix(level, Math.min(1, 5 * rms), 0.25);
-      const kick = jT < 0.5 ? Math.sin(25 * jT) * 0.10 * (1 - 2 * jT) : 0;
-      const aim = speed ? speed / 50
-        : 0.20 + 0.55 * level + (0.05 * Math.sin(1.7 * T) + 0.03 * Math.sin(4.3 * T + 1) + 0.012 * Math.sin(11 * T) + kick) * run;
-      needle = mix(needle, aim, ease(dt, 7));
+      anim.level = rms === null ? mix(anim.level, 0, 0.1) : mix(anim.level, Math.min(1, 5 * rms), 0.25);
+      const kick = anim.jT < 0.5 ? Math.sin(25 * anim.jT) * 0.10 * (1 - 2 * anim.jT) : 0;
+      const aim = flow.speed ? flow.speed / 50
+        : 0.20 + 0.55 * anim.level + (0.05 * Math.sin(1.7 * anim.T) + 0.03 * Math.sin(4.3 * anim.T + 1) + 0.012 * Math.sin(11 * anim.T) + kick) * anim.run;
+      anim.needle = mix(anim.needle, aim, ease(dt, 7));
+    }
 
-      // 6. lamps and knobs
+    // 6. Button lamps, press pulses, knob motions and the monitor knobs' angles.
+    function stepLampsAndKnobs(dt) {
       for (let i = 0; i < 4; i++) {
         ledK[i] = mix(ledK[i], lit(i) ? 1 : 0, ease(dt, 12));
         press[i] = Math.max(0, press[i] - 3 * dt);
       }
       KN.forEach(([, b], i) => {
-        knobK[i] = clamp(knobK[i] + (ledK[b] > 0.5 || hover === b ? dt : -dt) / 0.22, 0, 1);
+        knobK[i] = clamp(knobK[i] + (ledK[b] > 0.5 || input.hover === b ? dt : -dt) / 0.22, 0, 1);
       });
       mkAng.l = mix(mkAng.l, mkAng.lt, ease(dt, 10));
       mkAng.r = mix(mkAng.r, mkAng.rt, ease(dt, 10));
+    }
 
-      // 7. launch timeline or start-up fade
-      if (launch) {
-        launch.t += elapsed;
-        const t = launch.t;
-        white = smooth((t - 2.1) / 1.5);
-        black = smooth((t - 3.6) / 0.8);
-        if (t > 4.4 && !launch.end) {
-          launch.end = true;
-          $('start').classList.add('on');
-        }
-        if (t > 6.2 && !launch.bye && HOST && st.opt.close) {
-          launch.bye = true;
-          call('win_close').catch(noop);
-        }
-        if (t > 8) endLaunch();
-      } else {
-        black = 1 - smooth((boot - 0.15) / 0.7);
-        white = 0;
+    // 7. The launch timeline (in real time), or the start-up fade from black.
+    function stepLaunchOrStartUp(elapsed) {
+      if (!anim.launch) {
+        anim.black = 1 - smooth((anim.boot - 0.15) / 0.7);
+        anim.white = 0;
+        return;
       }
-
-      // 8-9. sign, caret, monitor tube
-      setVfd(launch ? LAUNCH_WORD : st.busy ? Math.floor(st.progress * 100) + '%' : hover >= 0 ? ACT[hover] : 'ИГРАТЬ');
-      st.blink = Math.floor(2 * T) % 2 === 0;
-      tvT += dt;
-      noise = Math.max(0, noise - 2.4 * dt);
-
-      // 10. monitor
-      monDirty -= dt;
-      if (monDirty <= 0) {
-        monDirty = view === 'mon' ? 0.25 : 1;
-        ui.monHot = KLP.drawMonitor(st, hit && hit.t === 'mon' && view === 'mon' ? hit.p : null);
-        eng.upload(KLP.mon, { t: tex.mon, clamp: true, pre: true });
+      anim.launch.t += elapsed;
+      const t = anim.launch.t;
+      anim.white = smooth((t - 2.1) / 1.5);
+      anim.black = smooth((t - 3.6) / 0.8);
+      if (t > 4.4 && !anim.launch.end) {
+        anim.launch.end = true;
+        $('start').classList.add('on');
       }
+      if (t > 6.2 && !anim.launch.bye && HOST && st.opt.close) {
+        anim.launch.bye = true;
+        call('win_close').catch(noop);
+      }
+      if (t > 8) endLaunch();
+    }
 
-      // 11. notebook page and its fall
-      if (pageDirty && fallT < 0) {
-        pageDirty = false;
-        pageHot = KLP.drawPage(tex.pageA, pageWhat, hit && hit.t === 'news' && view === 'news' ? hit.p : null);
+    // 8-9. The sign's word, the name caret, the monitor tube's switch-on and interference.
+    function stepSignAndTube(dt) {
+      setVfd(anim.launch ? LAUNCH_WORD : st.busy ? Math.floor(st.progress * 100) + '%' : input.hover >= 0 ? ACT[input.hover] : 'ИГРАТЬ');
+      st.blink = Math.floor(2 * anim.T) % 2 === 0;
+      anim.tvT += dt;
+      anim.noise = Math.max(0, anim.noise - 2.4 * dt);
+    }
+
+    // 10. The monitor is repainted when asked, else every 0.25 s in the monitor view and every second elsewhere.
+    function stepMonitor(dt) {
+      anim.monDirty -= dt;
+      if (anim.monDirty > 0) return;
+      anim.monDirty = input.view === 'mon' ? 0.25 : 1;
+      ui.monHot = KLP.drawMonitor(st, input.hit && input.hit.t === 'mon' && input.view === 'mon' ? input.hit.p : null);
+      eng.upload(KLP.mon, { t: tex.mon, clamp: true, pre: true });
+    }
+
+    // 11. The resting notebook page is repainted on change, never during a fall; the falling sheet moves.
+    function stepNotebook(dt) {
+      if (anim.pageDirty && anim.fallT < 0) {
+        anim.pageDirty = false;
+        input.pageHot = KLP.drawPage(tex.pageA, anim.pageWhat, input.hit && input.hit.t === 'news' && input.view === 'news' ? input.hit.p : null);
         eng.upload(tex.pageA, { t: tex.a, clamp: true });
       }
-      if (fallT >= 0) {
-        fallT += dt;
-        if (fallT >= 0.66) {
-          fallT = -1;
-          pageDirty = true;
-        } else {
-          tex.fall.set(G.pose(fallT, 0.0028));
+      if (anim.fallT < 0) return;
+      anim.fallT += dt;
+      if (anim.fallT >= 0.66) {
+        anim.fallT = -1;
+        anim.pageDirty = true;
+      } else {
+        tex.fall.set(G.pose(anim.fallT, 0.0028));
+      }
+    }
+
+    // The fixed lights of the scene as named records (LightSpec); the frame scales the brightness of those that
+    // flicker, strike or fade, and places the tunnel's end light where the launch moves it.
+    const LIGHTS = {
+      // console set
+      key: { p: [-0.35, 2.05, -0.75], r: 5, c: [1, 0.80, 0.56], b: 2.6, s: 0.05, d: [0.22, -0.82, 0.55], a: 1.9, shadow: true, st: 1.1 },
+      fillAhead: { p: [0, 2.09, 1.35], r: 5, c: [0.30, 0.62, 1], b: 2.4, s: 0.05 },
+      sign: { p: [0, 1.09, 0.18], r: 1.0, c: [1, 0.34, 0.05], b: 0.16, s: 0.02 },
+      monitor: { p: V.add(SCR.c, V.mul(SCR.n, 0.10)), r: 0.9, c: [1, 0.70, 0.30], b: 0.085, s: 0.012 },
+      lampClose: { p: [0.540, 1.115, 0.02], r: 1.0, c: [1, 0.84, 0.60], b: 0.050, s: 0.004 },
+      lampRoom: { p: [0.55, 1.30, -0.40], r: 1.6, c: [1, 0.85, 0.65], b: 0.13, s: 0.02 },
+      buttonLamp: { r: 0.4, c: [1, 0.30, 0.06], b: 0.016, s: 0.002 },
+      playLamp: { r: 0.4, c: [1, 0.42, 0.08], b: 0.016, s: 0.002 },
+      launch: { p: [0.1, 2.0, 2.2], r: 6, c: [0.6, 0.8, 1], b: 3, s: 0.2 },
+      // tunnel set
+      tunnelEnd: { r: 30, c: [0.50, 0.70, 1], b: 50, s: 1.2 },
+      headlamp: { p: [0, 1.55, 2.6], r: 24, c: [1, 0.86, 0.66], b: 46, s: 5, d: [0, -0.05, 1], a: 1.25 },
+      shaft: { r: 13, c: [0.62, 0.80, 1], b: 55, s: 0.2, d: [0, -1, 0], a: 2.3 },
+      // light in the air
+      airTunnelEnd: { r: 9, c: [0.40, 0.62, 1], b: 1.5, s: 0.05 },
+      airMonitor: { p: V.add(SCR.c, V.mul(SCR.n, 0.03)), r: 0.45, c: [1, 0.66, 0.25], b: 0.006, s: 0.02 },
+      airSign: { p: [0, 1.095, 0.24], r: 0.5, c: [1, 0.30, 0.03], b: 0.012, s: 0.02 },
+      airLamp: { p: [0.584, 1.12, 0.04], r: 0.5, c: [1, 0.80, 0.5], b: 0.0022, s: 0.003 },
+    };
+
+    // The tunnel's own lights at the segments' places, with a shaft of light from above over every other
+    // segment, nearest to z 4 first.
+    function tunnelLights(segZ) {
+      const tl = [];
+      for (const L of KL.lights) {
+        if (L.mode !== 1) continue;
+        const p = [L.pos[0], L.pos[1], L.pos[2] + segZ[L.seg]];
+        if (p[2] > -9 && p[2] < 46) tl.push({ p, r: L.range * 1.25, c: L.color, b: Math.max(0.5, L.bright) * 3.2, s: 0.3 });
+      }
+      for (const i of [1, 3, 5]) {
+        const z = segZ[i];
+        if (z > -10 && z < 48) {
+          tl.push({ ...LIGHTS.shaft, p: [0.3, 5.9, z], b: LIGHTS.shaft.b * (i === 3 ? flick(anim.T, 9) : 1), shaft: true });
         }
       }
-
-      // 12. hand the frame to the renderer
-      eng.draw(frameSpec());
+      return tl.sort((a, b) => Math.abs(a.p[2] - 4) - Math.abs(b.p[2] - 4));
     }
 
     function frameSpec() {
-      const tube = strike(boot, 1.0) * (0.85 + 0.15 * flick(T, 1));
-      const soft = mix(1, 0.30, newsK);
-      const vg = strike(boot, 1.5) * (0.94 + 0.06 * flick(T, 4));
-      const mg = strike(boot, 0.7);
-      const tv = view === 'mon' ? clamp(tvT / 0.55, 0, 1) : 1;
-      const segZ = KL.bones.map((b) => P.segmentZ(b, way, KL));
-      const lt = launch ? launch.t : 0;
-      const ll = launch ? 1 + 4 * smooth((lt - 0.4) / 2.4) : 1;
-      const TP = [0.25, 1.9, launch ? mix(24, 5, smooth(lt / 3.2)) : 24];
+      const tube = strike(anim.boot, 1.0) * (0.85 + 0.15 * flick(anim.T, 1));
+      const soft = mix(1, 0.30, anim.newsK);
+      const vg = strike(anim.boot, 1.5) * (0.94 + 0.06 * flick(anim.T, 4));
+      const mg = strike(anim.boot, 0.7);
+      const tv = input.view === 'mon' ? clamp(anim.tvT / 0.55, 0, 1) : 1;
+      const segZ = KL.bones.map((b) => P.segmentZ(b, anim.way, KL));
+      const lt = anim.launch ? anim.launch.t : 0;
+      const ll = anim.launch ? 1 + 4 * smooth((lt - 0.4) / 2.4) : 1;
+      const TP = [0.25, 1.9, anim.launch ? mix(24, 5, smooth(lt / 3.2)) : 24];
 
       const items = [{ node: 'console', set: 'con', cast: true }];
       KN.forEach(([name, b], i) => {
@@ -1244,7 +1303,7 @@
       items.push({ node: 'mon_r', m: KLE.rotAbout(MK.r, SCR.n, mkAng.r), set: 'con', cast: true });
       items.push({
         node: 'needle', set: 'con', tint: [0.12, 0.08, 0.06],
-        m: KLE.mulM(move(V.mul(SPK.n, 0.0052)), KLE.rotAbout(NDL, SPK.n, mix(-0.95, 0.95, clamp(needle, 0, 1)))),
+        m: KLE.mulM(move(V.mul(SPK.n, 0.0052)), KLE.rotAbout(NDL, SPK.n, mix(-0.95, 0.95, clamp(anim.needle, 0, 1)))),
       });
       items.push({ node: 'lamp_tube', set: 'con', emis: V.mul([3.4, 2.6, 1.6], tube * soft) });
       segZ.forEach((z, i) => {
@@ -1253,16 +1312,16 @@
         if (z < 58) items.push({ node: 'seg_' + (i + 1), m: move([0, 0, z]), set: 'tun' });
       });
       items.push({ mesh: tex.rest, tex: tex.a, ntex: tex.paper, mode: 'page', set: 'con' });
-      if (fallT >= 0) items.push({ mesh: tex.fall, tex: tex.b, ntex: tex.paper, mode: 'page', set: 'con' });
+      if (anim.fallT >= 0) items.push({ mesh: tex.fall, tex: tex.b, ntex: tex.paper, mode: 'page', set: 'con' });
       tex.plates.forEach((pl, i) => items.push({
         mesh: pl.mesh, tex: pl.tex, mode: 'blend', tint: [0.02, 0.016, 0.012], emis: [5 * ledK[i], 0.5 * ledK[i], 0],
         alpha: 0.93, set: 'con',
       }));
-      const uOn = tv * smooth((boot - 0.7) / 0.6);
+      const uOn = tv * smooth((anim.boot - 0.7) / 0.6);
       const uGain = mix(1.05, 0.78, clamp(1.5 - 1.5 * cam.par, 0, 1));
-      const uNear = view === 'news' ? 0 : clamp((1 - cam.par) / 0.65, 0, 1);
-      const uNoise = Math.max(0.5 * noise, view === 'mon' && tvT < 1 ? (1 - tvT) * 0.35 : 0);
-      const time = T % 1000;
+      const uNear = input.view === 'news' ? 0 : clamp((1 - cam.par) / 0.65, 0, 1);
+      const uNoise = Math.max(0.5 * anim.noise, input.view === 'mon' && anim.tvT < 1 ? (1 - anim.tvT) * 0.35 : 0);
+      const time = anim.T % 1000;
       items.push({
         node: 'screen', shader: 'screen', set: 'con',
         uniforms(c, u, bind) {
@@ -1276,7 +1335,7 @@
           c.uniform1f(u.uInterference, uNoise);
         },
       });
-      const signGain = vg * mix(0.72, 0.90, Math.max(ledK[2], launch ? 1 : 0));
+      const signGain = vg * mix(0.72, 0.90, Math.max(ledK[2], anim.launch ? 1 : 0));
       const fill = st.busy ? st.progress : -1;
       items.push({
         mesh: tex.sign, shader: 'vfd', set: 'con',
@@ -1290,66 +1349,50 @@
         },
       });
 
-      // Tunnel lights, nearest to z 4 first.
-      const tl = [];
-      for (const L of KL.lights) {
-        if (L.mode !== 1) continue;
-        const p = [L.pos[0], L.pos[1], L.pos[2] + segZ[L.seg]];
-        if (p[2] > -9 && p[2] < 46) tl.push({ p, r: L.range * 1.25, c: L.color, b: Math.max(0.5, L.bright) * 3.2, s: 0.3 });
-      }
-      for (const i of [1, 3, 5]) {
-        const z = segZ[i];
-        if (z > -10 && z < 48) {
-          tl.push({ p: [0.3, 5.9, z], r: 13, c: [0.62, 0.80, 1], b: 55 * (i === 3 ? flick(T, 9) : 1), s: 0.2, d: [0, -1, 0], a: 2.3, shaft: true });
-        }
-      }
-      tl.sort((a, b) => Math.abs(a.p[2] - 4) - Math.abs(b.p[2] - 4));
-
+      const tl = tunnelLights(segZ);
+      const L = LIGHTS;
       const con = [
-        { p: [-0.35, 2.05, -0.75], r: 5, c: [1, 0.80, 0.56], b: 2.6, s: 0.05, d: [0.22, -0.82, 0.55], a: 1.9, shadow: true, st: 1.1 },
-        { p: [0, 2.09, 1.35], r: 5, c: [0.30, 0.62, 1], b: 2.4, s: 0.05 },
-        { p: [0, 1.09, 0.18], r: 1.0, c: [1, 0.34, 0.05], b: 0.16 * vg * mix(0.8, 1.3, ledK[2]), s: 0.02 },
-        { p: V.add(SCR.c, V.mul(SCR.n, 0.10)), r: 0.9, c: [1, 0.70, 0.30], b: 0.085 * mg, s: 0.012 },
-        { p: [0.540, 1.115, 0.02], r: 1.0, c: [1, 0.84, 0.60], b: 0.050 * tube * soft, s: 0.004 },
-        { p: [0.55, 1.30, -0.40], r: 1.6, c: [1, 0.85, 0.65], b: 0.13 * tube * mix(1, 1.5, newsK), s: 0.02 },
+        L.key,
+        L.fillAhead,
+        { ...L.sign, b: L.sign.b * vg * mix(0.8, 1.3, ledK[2]) },
+        { ...L.monitor, b: L.monitor.b * mg },
+        { ...L.lampClose, b: L.lampClose.b * tube * soft },
+        { ...L.lampRoom, b: L.lampRoom.b * tube * mix(1, 1.5, anim.newsK) },
       ];
       const glows = [];
       LED.forEach((p, i) => {
         if (ledK[i] <= 0.02) return;
-        con.push({ p: V.add(p, [0, 0, -0.05]), r: 0.4, c: i === 2 ? [1, 0.42, 0.08] : [1, 0.30, 0.06], b: 0.016 * ledK[i], s: 0.002 });
+        const lamp = i === 2 ? L.playLamp : L.buttonLamp;
+        con.push({ ...lamp, p: V.add(p, [0, 0, -0.05]), b: lamp.b * ledK[i] });
         glows.push({ p: V.add(p, [0, 0, -0.006]), w: 0.030, c: [2.2 * ledK[i], (i === 2 ? 0.75 : 0.30) * ledK[i], 0.04], k: 2.6 });
       });
-      glows.push({ p: [0.4642, 1.0590, 0.2100], w: 0.012, c: V.mul([1.5, 0.08, 0.03], 0.55 + 0.45 * Math.sin(3.1 * T)), k: 2.4 });
+      glows.push({ p: [0.4642, 1.0590, 0.2100], w: 0.012, c: V.mul([1.5, 0.08, 0.03], 0.55 + 0.45 * Math.sin(3.1 * anim.T)), k: 2.4 });
       const near = tl.find((l) => l.p[2] > -5.5 && l.p[2] < 6.5);
       if (near) con.push({ p: near.p, r: near.r, c: near.c, b: near.b * 0.55 * smooth(1 - Math.abs(near.p[2] - 0.5) / 6), s: 0.4 });
-      if (launch) con.push({ p: [0.1, 2.0, 2.2], r: 6, c: [0.6, 0.8, 1], b: 3 * smooth((lt - 0.8) / 2), s: 0.2 });
+      if (anim.launch) con.push({ ...L.launch, b: L.launch.b * smooth((lt - 0.8) / 2) });
 
-      const tun = [
-        { p: TP, r: 30, c: [0.50, 0.70, 1], b: 50 * ll, s: 1.2 },
-        { p: [0, 1.55, 2.6], r: 24, c: [1, 0.86, 0.66], b: 46, s: 5, d: [0, -0.05, 1], a: 1.25 },
-        ...tl.slice(0, 9),
-      ];
+      const tun = [{ ...L.tunnelEnd, p: TP, b: L.tunnelEnd.b * ll }, L.headlamp, ...tl.slice(0, 9)];
       const vol = [
-        { p: TP, r: 9, c: [0.40, 0.62, 1], b: 1.5 * ll, s: 0.05 },
-        { p: V.add(SCR.c, V.mul(SCR.n, 0.03)), r: 0.45, c: [1, 0.66, 0.25], b: 0.006 * mg, s: 0.02 },
-        { p: [0, 1.095, 0.24], r: 0.5, c: [1, 0.30, 0.03], b: 0.012 * vg, s: 0.02 },
-        { p: [0.584, 1.12, 0.04], r: 0.5, c: [1, 0.80, 0.5], b: 0.0022 * tube * soft, s: 0.003 },
+        { ...L.airTunnelEnd, p: TP, b: L.airTunnelEnd.b * ll },
+        { ...L.airMonitor, b: L.airMonitor.b * mg },
+        { ...L.airSign, b: L.airSign.b * vg },
+        { ...L.airLamp, b: L.airLamp.b * tube * soft },
         ...tl.slice(0, 4).map((l) => ({ p: l.p, r: l.shaft ? 5 : 4, c: l.c, b: l.shaft ? 0.9 : 0.45, s: 0.08 })),
       ];
 
       return {
-        cam: C, items, lights: { con, tun }, shadowAt: [0, 1.0, 0.25],
+        cam: anim.C, items, lights: { con, tun }, shadowAt: [0, 1.0, 0.25],
         amb: { con: [[0.010, 0.011, 0.014], [0.022, 0.026, 0.034]], tun: [[0.004, 0.005, 0.007], [0.008, 0.010, 0.014]] },
-        fog: [0.0035, 0.0062, 0.0105, 0.045], vol, dens: 0.0155, glows, way, time: T % 4000, ex: 1.22, bloom: 0.62,
-        black, white,
-        flare: { p: TP, k: (view === 'main' ? 1 : 0.5) * Math.min(ll, 2.2) * smooth((boot - 0.3) / 2), c: [0.42, 0.64, 1] },
+        fog: [0.0035, 0.0062, 0.0105, 0.045], vol, dens: 0.0155, glows, way: anim.way, time: anim.T % 4000, ex: 1.22, bloom: 0.62,
+        black: anim.black, white: anim.white,
+        flare: { p: TP, k: (input.view === 'main' ? 1 : 0.5) * Math.min(ll, 2.2) * smooth((anim.boot - 0.3) / 2), c: [0.42, 0.64, 1] },
       };
     }
 
     // ---- page start ----
 
     function project(p) {
-      const m = C.m;
+      const m = anim.C.m;
       const [x, y, z] = p;
       const w = m[3] * x + m[7] * y + m[11] * z + m[15];
       return [((m[0] * x + m[4] * y + m[8] * z + m[12]) / w) * 0.5 + 0.5, 0.5 - ((m[1] * x + m[5] * y + m[9] * z + m[13]) / w) * 0.5];
@@ -1359,12 +1402,12 @@
       root.KLA = {
         st, go, act, check, flipTo, cam, CAM, V, project, monAt: G.monAt, pageAt: G.pageAt,
         step(n, dt) { for (let i = 0; i < n; i++) frame(dt); },
-        hov(i) { hover = i; inside = false; },
-        get view() { return view; },
-        get hit() { return hit; },
-        get hover() { return hover; },
-        get launch() { return launch; },
-        get page() { return pageWhat; },
+        hov(i) { input.hover = i; input.inside = false; },
+        get view() { return input.view; },
+        get hit() { return input.hit; },
+        get hover() { return input.hover; },
+        get launch() { return anim.launch; },
+        get page() { return anim.pageWhat; },
         get fps() { return Math.round(fps); },
         get sound() { return snd.on; },
         get gain() { return snd.gains(); },
@@ -1390,7 +1433,7 @@
         if (HOST) host();
         const qv = Q.get('view');
         if (Object.hasOwn(CAM, qv)) {
-          view = qv;
+          input.view = qv;
           body.dataset.view = qv;
           if (qv === 'mon') st.page = ['server', 'build', 'set'].includes(Q.get('page')) ? Q.get('page') : 'server';
           const g = CAM[qv];
