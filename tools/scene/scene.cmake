@@ -6,7 +6,8 @@ if(NOT KOVALT_SCENE_PYTHON)
   find_program(KOVALT_SCENE_PYTHON NAMES python3 REQUIRED)
 endif()
 
-file(GLOB KOVALT_SCENE_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.py)
+file(GLOB KOVALT_SCENE_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.py
+  ${CMAKE_CURRENT_LIST_DIR}/console_places.json)
 set(KOVALT_SCENE_INPUTS
   ${CMAKE_SOURCE_DIR}/node_modules/@fontsource/oswald/files/oswald-latin-300-normal.woff
   ${CMAKE_SOURCE_DIR}/node_modules/@fontsource/oswald/files/oswald-cyrillic-300-normal.woff
