@@ -424,15 +424,17 @@
       delete st.up;
     }
 
-    // Host flows: the configuration summary, the online record, what drives the busy state, the gauge's
-    // download speed and the toast's time left.
-    const flow = { cfg: null, dayLog: {}, settingsLoaded: false, job: null, speed: 0, toastT: 0 };
+    // The renderer, and the averaged frame rate of the frame loop.
     let eng = null;
     let fps = 60;
 
-    const call = (cmd, args) => HOST.invoke(cmd, args || {});
-
     // ---- host flows ----
+
+    // The configuration summary, the online record, what drives the busy state, the gauge's download speed
+    // and the toast's time left.
+    const flow = { cfg: null, dayLog: {}, settingsLoaded: false, job: null, speed: 0, toastT: 0 };
+
+    const call = (cmd, args) => HOST.invoke(cmd, args || {});
 
     function toast(text) {
       const el = $('toast');
