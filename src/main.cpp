@@ -40,8 +40,7 @@ bool setup_main_window(platform::WebShell& shell, const AppContext& context, std
 
 int app_main() {
   std::optional<AppContext> context;
-  std::string error;
-  const bool ran = platform::run_on_thread_with_stack(
+  const auto ran = platform::run_on_thread_with_stack(
       kContextThreadStack,
       [&] {
         try {
@@ -49,9 +48,8 @@ int app_main() {
         } catch (const std::exception& e) {
           fail_startup(std::string("the generated application context failed during its creation: ") + e.what());
         }
-      },
-      error);
-  if (!ran) fail_startup("unable to create thread with 8MiB stack: " + error);
+      });
+  if (!ran) fail_startup("unable to create thread with 8MiB stack: " + ran.error());
 
   platform::ShellSettings settings;
   const AssetTable* assets = context->assets;
@@ -61,6 +59,7 @@ int app_main() {
   settings.storage_dir = data_dir() / "webview";
   settings.window_icon_png = context->window_icon_png;
 
+  std::string error;
   auto shell = platform::WebShell::create(std::move(settings), error);
   if (!shell) fail_startup("error while running the application: " + error);
   if (!setup_main_window(*shell, *context, error)) fail_startup("error while running the application: " + error);

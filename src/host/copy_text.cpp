@@ -8,7 +8,7 @@ namespace kovalt {
 CommandResult copy_text(platform::AppHandle& app, const std::string& text) {
   const bool account_id = !text.empty() && text.size() <= 20 && is_ascii_digits(text);
   if (!account_id) return ErrorText{"Нечего копировать"};
-  if (auto error = platform::copy_to_clipboard(app, text)) return ErrorText{*error};
+  if (auto copied = platform::copy_to_clipboard(app, text); !copied) return ErrorText{copied.error()};
   return nlohmann::json(nullptr);
 }
 

@@ -12,7 +12,7 @@ namespace kovalt {
 
 void log_error(std::string_view context, std::string_view error) {
   // The log follows the environment alone: without a per-user data location nothing is written.
-  const auto base = platform::user_app_data_dir();
+  const auto base = platform::app_data_dir_from_environment();
   if (!base) return;
   const auto folder = *base / identity::app_identifier;
   std::error_code ignored;

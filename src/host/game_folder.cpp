@@ -5,6 +5,7 @@
 #include "host/unicode_text.h"
 #include "platform/folder_dialog.h"
 #include "platform/registry.h"
+#include "platform/utf8_path.h"
 #include "platform/whole_file.h"
 
 #include <algorithm>
@@ -61,7 +62,7 @@ std::vector<path> steam_libraries(const path& steam) {
     if (line.ends_with('\r')) line.remove_suffix(1);
     const auto library = library_on_line(line);
     if (!library) continue;
-    const path candidate(*library);
+    const path candidate = platform::path_from_utf8(*library);
     const bool listed = std::any_of(libraries.begin(), libraries.end(),
                                     [&](const path& known) { return components(known) == components(candidate); });
     if (!listed) libraries.push_back(candidate);
@@ -71,18 +72,18 @@ std::vector<path> steam_libraries(const path& steam) {
 
 }  // namespace
 
-CommandResult game_ok(const std::string& dir) { return nlohmann::json(holds_game(dir)); }
+CommandResult game_ok(const std::string& dir) { return nlohmann::json(holds_game(platform::path_from_utf8(dir))); }
 
 CommandResult find_dayz() {
   const auto installed = platform::registry_string(
       platform::RegistryHive::local_machine,
       "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Steam App 221100", "InstallLocation");
-  if (installed && holds_game(*installed)) return nlohmann::json(*installed);
+  if (installed && holds_game(platform::path_from_utf8(*installed))) return nlohmann::json(*installed);
   const auto steam = steam_dir();
   if (!steam) return nlohmann::json(nullptr);
   for (const auto& library : steam_libraries(*steam)) {
     const path folder = library / "steamapps" / "common" / "DayZ";
-    if (holds_game(folder)) return nlohmann::json(valid_utf8(folder.string()));
+    if (holds_game(folder)) return nlohmann::json(valid_utf8(platform::utf8_of(folder)));
   }
   return nlohmann::json(nullptr);
 }
@@ -90,7 +91,7 @@ CommandResult find_dayz() {
 CommandResult pick_dir(platform::AppHandle& app) {
   const auto chosen = platform::choose_folder(app, "Папка DayZ");
   if (!chosen) return nlohmann::json(nullptr);
-  return nlohmann::json(valid_utf8(chosen->string()));
+  return nlohmann::json(valid_utf8(platform::utf8_of(*chosen)));
 }
 
 }  // namespace kovalt

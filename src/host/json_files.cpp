@@ -1,10 +1,8 @@
 #include "host/json_files.h"
 
+#include "platform/file_stream.h"
 #include "platform/os_error.h"
 #include "platform/whole_file.h"
-
-#include <cerrno>
-#include <cstdio>
 
 namespace kovalt {
 
@@ -13,12 +11,10 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::optional<std::string> write_whole_file(const std::filesystem::path& file, const std::string& bytes) {
-  std::FILE* out = std::fopen(file.c_str(), "wb");
-  if (!out) return platform::os_error_text(errno);
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  const int write_errno = errno;
-  if (std::fclose(out) != 0 && written) return platform::os_error_text(errno);
-  if (!written) return platform::os_error_text(write_errno);
+  platform::FileStream out;
+  auto written = out.open(file, platform::FileStream::Mode::create_truncate);
+  if (written) written = out.write({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
+  if (!written) return written.error();
   return std::nullopt;
 }
 

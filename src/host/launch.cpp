@@ -8,6 +8,7 @@
 #include "host/steam.h"
 #include "host/unicode_text.h"
 #include "platform/process_start.h"
+#include "platform/utf8_path.h"
 
 #include <fstream>
 #include <variant>
@@ -33,7 +34,7 @@ std::variant<std::vector<std::string>, ErrorText> mod_folders(const std::filesys
   for (const auto& mod : effective_mods(config.mods, manifest)) {
     const auto folder = mod_dir(game, mod);
     if (!is_folder(folder / kAddonsFolder)) return ErrorText{"Нет мода " + mod.dir + ", проверьте сборку"};
-    folders.push_back(valid_utf8(folder.string()));
+    folders.push_back(valid_utf8(platform::utf8_of(folder)));
   }
   return folders;
 }
@@ -42,7 +43,7 @@ std::variant<std::vector<std::string>, ErrorText> mod_folders(const std::filesys
 
 CommandResult launch(const std::string& dir, const std::string& name) {
   const Config config = load_server_config();
-  const std::filesystem::path game(dir);
+  const auto game = platform::path_from_utf8(dir);
   if (!is_file(game / kGameExe)) return ErrorText{"Не нашёл DayZ, укажите папку игры в настройках"};
   if (is_process_running(kGameExe)) return ErrorText{"DayZ уже запущена"};
   if (!is_process_running(kSteamExe)) {
@@ -66,9 +67,10 @@ CommandResult launch(const std::string& dir, const std::string& name) {
 
   // Each argument reaches the game whole; nothing in a name or folder can add arguments of its own.
   const std::optional<std::filesystem::path> working_dir = dir.empty() ? std::nullopt : std::optional(game);
-  if (auto error = platform::start_detached(program, args, working_dir)) return ErrorText{"Игра не запустилась: " + *error};
+  if (auto started = platform::start_detached(program, args, working_dir); !started)
+    return ErrorText{"Игра не запустилась: " + started.error()};
 
-  const std::string command_line = valid_utf8(program.string()) + " " + joined(args, " ");
+  const std::string command_line = valid_utf8(platform::utf8_of(program)) + " " + joined(args, " ");
   std::ofstream(data_dir() / "last_launch.txt", std::ios::binary | std::ios::trunc) << command_line;
   return nlohmann::json(command_line);
 }

@@ -3,6 +3,7 @@
 #include "host/file_tests.h"
 #include "host/steam.h"
 #include "host/unicode_text.h"
+#include "platform/utf8_path.h"
 
 #include <set>
 
@@ -60,11 +61,11 @@ std::optional<std::filesystem::path> workshop_content_dir(const std::filesystem:
 
 std::filesystem::path mod_dir(const std::filesystem::path& game, const ModRef& mod) {
   if (!mod.workshop.empty()) {
-    auto copy = game / kWorkshopModsFolder / mod.dir;
+    auto copy = game / kWorkshopModsFolder / platform::path_from_utf8(mod.dir);
     if (is_folder(copy / kAddonsFolder)) return copy;
-    if (const auto content = workshop_content_dir(game)) return *content / mod.workshop;
+    if (const auto content = workshop_content_dir(game)) return *content / platform::path_from_utf8(mod.workshop);
   }
-  return game / kOwnModsFolder / mod.dir;
+  return game / kOwnModsFolder / platform::path_from_utf8(mod.dir);
 }
 
 }  // namespace kovalt

@@ -25,7 +25,7 @@ std::string link_for(const std::string& what) {
 CommandResult open_link(platform::AppHandle& app, const std::string& what) {
   const std::string link = link_for(what);
   if (link.empty()) return ErrorText{"Ссылки пока нет"};
-  if (auto error = platform::open_url(app, link)) return ErrorText{*error};
+  if (auto opened = platform::open_url(app, link); !opened) return ErrorText{opened.error()};
   return nlohmann::json(nullptr);
 }
 

@@ -6,7 +6,11 @@
 
 namespace kovalt::platform {
 
-// Nothing when the system does not say where it is.
+// As the system's folder look-up gives it; nothing when the system does not say where it is.
 std::optional<std::filesystem::path> user_app_data_dir();
+
+// The same folder as the environment names it (APPDATA on Windows); nothing when the variable is not set.
+// Programs started with another environment may see another folder here than above.
+std::optional<std::filesystem::path> app_data_dir_from_environment();
 
 }  // namespace kovalt::platform

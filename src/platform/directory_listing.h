@@ -1,8 +1,9 @@
 // The entries of one folder, as the system lists them.
 #pragma once
 
+#include "platform/result.h"
+
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,7 @@ struct DirectoryEntry {
   bool is_folder = false;  // a real folder: a link to a folder is not one
 };
 
-// In listing order, without "." and ".."; nothing when the folder cannot be listed. An entry whose kind
-// cannot be read is left out.
-std::optional<std::vector<DirectoryEntry>> list_directory(const std::filesystem::path& folder);
+// In listing order, without "." and ".."; names in UTF-8. An entry whose kind cannot be read is left out.
+Result<std::vector<DirectoryEntry>> list_directory(const std::filesystem::path& folder);
 
 }  // namespace kovalt::platform

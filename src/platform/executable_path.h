@@ -1,11 +1,12 @@
 // Where the running program's executable file is.
 #pragma once
 
+#include "platform/result.h"
+
 #include <filesystem>
-#include <optional>
 
 namespace kovalt::platform {
 
-std::optional<std::filesystem::path> executable_path();
+Result<std::filesystem::path> executable_path();
 
 }  // namespace kovalt::platform

@@ -1,6 +1,8 @@
 // What the file system says about one path, links followed: kind, length and last-write time.
 #pragma once
 
+#include "platform/native_handle.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -31,7 +33,7 @@ class OpenFolder {
   std::optional<FileMetadata> file_metadata(const std::string& relative) const;
 
  private:
-  int fd_ = -1;
+  NativeHandle handle_ = kNoHandle;
 };
 
 }  // namespace kovalt::platform

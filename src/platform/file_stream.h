@@ -2,11 +2,13 @@
 // failures come back as the system's error texts.
 #pragma once
 
+#include "platform/native_handle.h"
+#include "platform/result.h"
+
 #include <cstddef>
 #include <filesystem>
-#include <optional>
 #include <span>
-#include <string>
+#include <utility>
 
 namespace kovalt::platform {
 
@@ -18,27 +20,28 @@ class FileStream {
     append,           // an existing file, written at its end
   };
 
-  struct ReadResult {
-    std::size_t count = 0;  // 0 at the end of the file
-    std::optional<std::string> error;
-  };
-
   FileStream() = default;
   ~FileStream() { close(); }
-  FileStream(FileStream&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  FileStream& operator=(FileStream&& other) noexcept;
+  FileStream(FileStream&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
+  FileStream& operator=(FileStream&& other) noexcept {
+    if (this != &other) {
+      close();
+      handle_ = std::exchange(other.handle_, kNoHandle);
+    }
+    return *this;
+  }
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;
 
-  // Nothing on success, else the error text.
-  std::optional<std::string> open(const std::filesystem::path& path, Mode mode);
-  ReadResult read(std::span<unsigned char> buffer);
-  // Writes all the bytes; nothing on success, else the error text.
-  std::optional<std::string> write(std::span<const unsigned char> bytes);
+  Result<void> open(const std::filesystem::path& path, Mode mode);
+  // Fills the buffer unless the file ends first; the count read, 0 at the end of the file.
+  Result<std::size_t> read(std::span<unsigned char> buffer);
+  // Writes all the bytes.
+  Result<void> write(std::span<const unsigned char> bytes);
   void close();
 
  private:
-  int fd_ = -1;
+  NativeHandle handle_ = kNoHandle;
 };
 
 }  // namespace kovalt::platform

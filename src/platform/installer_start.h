@@ -1,10 +1,10 @@
 // Hands a downloaded installer to the system to run, as its shell opens a file.
 #pragma once
 
+#include "platform/result.h"
 #include "platform/web_shell.h"
 
 #include <filesystem>
-#include <optional>
 #include <string>
 
 namespace kovalt::platform {
@@ -14,7 +14,7 @@ struct InstallerCommand {
   std::string parameters;         // for installers that take a command line (Windows)
 };
 
-// Starts it without waiting for it. Nothing when it started, else the error text.
-std::optional<std::string> start_installer(AppHandle& app, const InstallerCommand& command);
+// Starts it without waiting for it.
+Result<void> start_installer(AppHandle& app, const InstallerCommand& command);
 
 }  // namespace kovalt::platform

@@ -1,13 +1,12 @@
 // The programs running on this machine.
 #pragma once
 
-#include <string>
-#include <vector>
+#include <string_view>
 
 namespace kovalt::platform {
 
-// The executable file name of every running process that can be examined (a process may give more than
-// one name); empty when the list cannot be read.
-std::vector<std::string> running_process_names();
+// Whether a process runs from an executable file of this name (such as "steam.exe"), ignoring case. Never
+// an error: when the system cannot be asked, the answer is false.
+bool is_process_running(std::string_view exe_name);
 
 }  // namespace kovalt::platform

@@ -1,6 +1,8 @@
 // Starting another program, detached: it is neither waited for nor watched.
 #pragma once
 
+#include "platform/result.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -9,8 +11,8 @@
 namespace kovalt::platform {
 
 // Starts the program with each argument handed over as one argument, never through a shell. The working
-// folder is the launcher's own when none is given. Nothing on success, else the system's error text.
-std::optional<std::string> start_detached(const std::filesystem::path& program, const std::vector<std::string>& args,
-                                          const std::optional<std::filesystem::path>& working_dir);
+// folder is the launcher's own when none is given.
+Result<void> start_detached(const std::filesystem::path& program, const std::vector<std::string>& args,
+                            const std::optional<std::filesystem::path>& working_dir);
 
 }  // namespace kovalt::platform

@@ -1,6 +1,9 @@
 // A connected UDP socket for one request/answer exchange, and the host-name resolution that finds its peer.
 #pragma once
 
+#include "platform/native_handle.h"
+#include "platform/result.h"
+
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -24,14 +27,13 @@ class SocketAddress {
 };
 
 // The addresses of a host with the port, in the resolver's order: an address literal is taken as written,
-// any other name goes through the system's resolver. False with the error text when resolution fails.
-bool resolve_host(const std::string& host, std::uint16_t port, std::vector<SocketAddress>& addresses,
-                  std::string& error);
+// any other name goes through the system's resolver.
+Result<std::vector<SocketAddress>> resolve_host(const std::string& host, std::uint16_t port);
 
 class UdpSocket {
  public:
-  // An IPv4 socket bound to any local address on a port that the system chooses; false with the error text.
-  static bool open_ipv4(UdpSocket& socket, std::string& error);
+  // An IPv4 socket bound to any local address on a port that the system chooses.
+  static Result<UdpSocket> open_ipv4();
 
   UdpSocket() = default;
   UdpSocket(UdpSocket&& other) noexcept;
@@ -40,16 +42,16 @@ class UdpSocket {
   UdpSocket& operator=(const UdpSocket&) = delete;
   ~UdpSocket();
 
-  // Bounds every later receive; false when the system refuses the setting.
-  bool set_receive_timeout(std::chrono::milliseconds timeout);
-  bool connect(const SocketAddress& peer, std::string& error);
-  bool send(std::span<const std::uint8_t> datagram, std::string& error);
-  // Receives one datagram into the buffer and sets its length. A datagram that does not fit the buffer is
+  // Bounds every later receive.
+  Result<void> set_receive_timeout(std::chrono::milliseconds timeout);
+  Result<void> connect(const SocketAddress& peer);
+  Result<void> send(std::span<const std::uint8_t> datagram);
+  // Receives one datagram into the buffer and gives its length. A datagram that does not fit the buffer is
   // an error ("message too long"), never silently cut.
-  bool receive(std::span<std::uint8_t> buffer, std::size_t& length, std::string& error);
+  Result<std::size_t> receive(std::span<std::uint8_t> buffer);
 
  private:
-  int fd_ = -1;
+  NativeHandle handle_ = kNoHandle;
 };
 
 }  // namespace kovalt::platform

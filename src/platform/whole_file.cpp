@@ -1,19 +1,20 @@
 #include "platform/whole_file.h"
 
-#include <cstdio>
-#include <memory>
+#include "platform/file_stream.h"
 
 namespace kovalt::platform {
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& file) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file.c_str(), "rb"), &std::fclose);
-  if (!in) return std::nullopt;
+Result<std::string> read_whole_file(const std::filesystem::path& file) {
+  FileStream in;
+  if (auto opened = in.open(file, FileStream::Mode::read); !opened) return Failure{opened.error()};
   std::string bytes;
-  char buffer[65536];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) bytes.append(buffer, got);
-  if (std::ferror(in.get())) return std::nullopt;
-  return bytes;
+  unsigned char buffer[65536];
+  while (true) {
+    const auto got = in.read(buffer);
+    if (!got) return Failure{got.error()};
+    if (*got == 0) return bytes;
+    bytes.append(reinterpret_cast<const char*>(buffer), *got);
+  }
 }
 
 }  // namespace kovalt::platform

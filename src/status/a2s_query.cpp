@@ -29,12 +29,12 @@ UdpResult exchange(platform::UdpSocket& socket) {
   auto request = info_request();
   const std::size_t plain_request_size = request.size();
   std::array<std::uint8_t, kMaxDatagram> buffer{};
-  std::string error;
   for (int sends = 1;; ++sends) {
     const auto sent_at = std::chrono::steady_clock::now();
-    if (!socket.send(request, error)) return error;
-    std::size_t length = 0;
-    if (!socket.receive(buffer, length, error)) return error;
+    if (auto sent = socket.send(request); !sent) return sent.error();
+    const auto received = socket.receive(buffer);
+    if (!received) return received.error();
+    const std::size_t length = *received;
     const std::uint32_t ping = elapsed_ms(sent_at);
     const std::span<const std::uint8_t> reply(buffer.data(), length);
     if (length < 6 || !std::all_of(reply.begin(), reply.begin() + 4, [](std::uint8_t b) { return b == 0xFF; }))
@@ -53,26 +53,24 @@ UdpResult exchange(platform::UdpSocket& socket) {
 
 }  // namespace
 
-bool connect_first(platform::UdpSocket& socket, const std::vector<platform::SocketAddress>& addresses,
-                   std::string& error) {
-  if (addresses.empty()) {
-    error = "could not resolve to any addresses";
-    return false;
-  }
+platform::Result<void> connect_first(platform::UdpSocket& socket,
+                                     const std::vector<platform::SocketAddress>& addresses) {
+  platform::Result<void> connected = platform::Failure{"could not resolve to any addresses"};
   // IPv6 addresses fail to connect on the IPv4 socket and are passed over like any other failure.
-  return std::any_of(addresses.begin(), addresses.end(),
-                     [&](const platform::SocketAddress& address) { return socket.connect(address, error); });
+  for (const auto& address : addresses)
+    if ((connected = socket.connect(address))) break;
+  return connected;
 }
 
 UdpResult query_a2s_info(const std::string& host, std::uint16_t port) {
-  platform::UdpSocket socket;
-  std::string error;
-  if (!platform::UdpSocket::open_ipv4(socket, error)) return error;
-  socket.set_receive_timeout(kReceiveTimeout);  // a refusal is ignored: the query then only waits longer
-  std::vector<platform::SocketAddress> addresses;
-  if (!platform::resolve_host(host, port, addresses, error)) return error;
-  if (!connect_first(socket, addresses, error)) return error;
-  return exchange(socket);
+  auto socket = platform::UdpSocket::open_ipv4();
+  if (!socket) return socket.error();
+  // A refusal is ignored: the query then only waits longer.
+  static_cast<void>(socket->set_receive_timeout(kReceiveTimeout));
+  const auto addresses = platform::resolve_host(host, port);
+  if (!addresses) return addresses.error();
+  if (auto connected = connect_first(*socket, *addresses); !connected) return connected.error();
+  return exchange(*socket);
 }
 
 }  // namespace kovalt

@@ -14,9 +14,8 @@ namespace kovalt {
 // three times (the first and once per challenge).
 UdpResult query_a2s_info(const std::string& host, std::uint16_t port);
 
-// Connects the socket to the first address that accepts it, in order; false with the last failure's text,
-// or "could not resolve to any addresses" when there is none.
-bool connect_first(platform::UdpSocket& socket, const std::vector<platform::SocketAddress>& addresses,
-                   std::string& error);
+// Connects the socket to the first address that accepts it, in order; else the last failure's text, or
+// "could not resolve to any addresses" when there is none.
+platform::Result<void> connect_first(platform::UdpSocket& socket, const std::vector<platform::SocketAddress>& addresses);
 
 }  // namespace kovalt

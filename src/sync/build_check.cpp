@@ -4,6 +4,7 @@
 #include "sync/fold_case.h"
 #include "platform/file_metadata.h"
 #include "platform/os_error.h"
+#include "platform/utf8_path.h"
 #include "sync/sync_messages.h"
 
 namespace kovalt {
@@ -16,7 +17,7 @@ void count_fetched(BuildCheck& check, ModFetch& fetch, std::uint64_t bytes) {
 }
 
 std::filesystem::path target_path(const BuildCheck& check, const ManifestFile& file) {
-  return check.build_dir / std::filesystem::path(file.path);
+  return check.build_dir / platform::path_from_utf8(file.path);
 }
 
 std::filesystem::path partial_path(const std::filesystem::path& target) {

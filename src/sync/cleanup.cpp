@@ -2,6 +2,7 @@
 
 #include "host/unicode_text.h"
 #include "platform/directory_listing.h"
+#include "platform/utf8_path.h"
 #include "sync/fold_case.h"
 #include "sync/result_text.h"
 
@@ -9,16 +10,21 @@
 
 namespace kovalt {
 
-void list_files_recursive(const std::filesystem::path& folder, std::vector<std::filesystem::path::string_type>& list) {
+namespace {
+
+constexpr char kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
+
+}  // namespace
+
+void list_files_recursive(const std::filesystem::path& folder, std::vector<std::string>& list) {
   const auto entries = platform::list_directory(folder);
   if (!entries) return;
-  auto base = folder.native();
-  if (!base.empty() && base.back() != std::filesystem::path::preferred_separator)
-    base += std::filesystem::path::preferred_separator;
+  auto base = platform::utf8_of(folder);
+  if (!base.empty() && base.back() != kSeparator) base += kSeparator;
   for (const auto& entry : *entries) {
     auto path = base + entry.name;
     if (entry.is_folder)
-      list_files_recursive(path, list);
+      list_files_recursive(platform::path_from_utf8(path), list);
     else
       list.push_back(std::move(path));
   }
@@ -28,20 +34,19 @@ void remove_stray_files(const BuildCheck& check) {
   const auto wanted = manifest_path_set(check.files);
   std::vector<bool> owns_files(check.mods.size(), false);
   for (const auto& file : check.files) owns_files[file.mod_index] = true;
-  const auto prefix = (check.build_dir / "").native();  // the build folder with its separator
+  const auto prefix = platform::utf8_of(check.build_dir / "");  // the build folder with its separator
   for (std::size_t m = 0; m < check.mods.size(); ++m) {
     if (!owns_files[m]) continue;
-    std::vector<std::filesystem::path::string_type> found;
-    list_files_recursive(check.build_dir / check.mods[m].dir, found);
+    std::vector<std::string> found;
+    list_files_recursive(check.build_dir / platform::path_from_utf8(check.mods[m].dir), found);
     for (const auto& path : found) {
       if (!path.starts_with(prefix)) continue;
       std::string relative = valid_utf8(std::string_view(path).substr(prefix.size()));
-      std::replace(relative.begin(), relative.end(), static_cast<char>(std::filesystem::path::preferred_separator),
-                   '/');
+      std::replace(relative.begin(), relative.end(), kSeparator, '/');
       const std::string key = fold_case(relative);
       if (key.empty() || key.ends_with(".part") || wanted.contains(key)) continue;
       std::error_code ignored;
-      std::filesystem::remove(path, ignored);
+      std::filesystem::remove(platform::path_from_utf8(path), ignored);
     }
   }
 }

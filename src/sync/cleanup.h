@@ -12,8 +12,8 @@
 namespace kovalt {
 
 // Appends the path of every entry below the folder that is not a folder, depth first; links are listed,
-// never followed. An unreadable folder adds nothing.
-void list_files_recursive(const std::filesystem::path& folder, std::vector<std::filesystem::path::string_type>& list);
+// never followed. Paths are UTF-8 text. An unreadable folder adds nothing.
+void list_files_recursive(const std::filesystem::path& folder, std::vector<std::string>& list);
 
 // Deletes every file in the folders of the mods that own manifest files which the manifest does not list
 // (case ignored). Partial files are kept for a later resume; folders are never deleted.

@@ -68,8 +68,8 @@ class PartialFileSink : public ResponseSink {
   }
 
  private:
-  static std::optional<ErrorText> as_error(const std::optional<std::string>& text) {
-    return text ? std::optional<ErrorText>(ErrorText{*text}) : std::nullopt;
+  static std::optional<ErrorText> as_error(const platform::Result<void>& done) {
+    return done ? std::nullopt : std::optional<ErrorText>(ErrorText{done.error()});
   }
 
   // Writes the gathered chunk, hands it to the hasher and counts it; false when the write failed.

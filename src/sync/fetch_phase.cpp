@@ -1,5 +1,6 @@
 #include "sync/fetch_phase.h"
 
+#include "platform/utf8_path.h"
 #include "sync/download.h"
 #include "sync/file_check.h"
 #include "sync/seed_copy.h"
@@ -16,7 +17,7 @@ namespace {
 std::optional<std::filesystem::path> seed_source(const std::filesystem::path& seed, const ManifestFile& file) {
   const auto slash = file.path.find('/');
   if (slash == std::string::npos || slash + 1 == file.path.size()) return std::nullopt;
-  return seed / std::filesystem::path(file.path.substr(slash + 1));
+  return seed / platform::path_from_utf8(std::string_view(file.path).substr(slash + 1));
 }
 
 // Places one file: from the seed folder when that works, else by download.

@@ -13,17 +13,17 @@ std::vector<unsigned char> alloc_chunk_buffer(std::size_t chunk, std::optional<s
 std::variant<std::string, ErrorText> hash_file(const std::filesystem::path& file, const HashHooks& hooks,
                                                std::optional<std::uint64_t> file_size) {
   platform::FileStream stream;
-  if (auto error = stream.open(file, platform::FileStream::Mode::read)) return ErrorText{*error};
+  if (auto opened = stream.open(file, platform::FileStream::Mode::read); !opened) return ErrorText{opened.error()};
   auto buffer = alloc_chunk_buffer(kFileChunkSize, file_size);
   Sha256 hasher;
   while (true) {
     if (hooks.before_chunk)
       if (auto error = hooks.before_chunk()) return *error;
     const auto read = stream.read(buffer);
-    if (read.error) return ErrorText{*read.error};
-    if (read.count == 0) break;
-    hasher.update({buffer.data(), read.count});
-    if (hooks.after_chunk) hooks.after_chunk(read.count);
+    if (!read) return ErrorText{read.error()};
+    if (*read == 0) break;
+    hasher.update({buffer.data(), *read});
+    if (hooks.after_chunk) hooks.after_chunk(*read);
   }
   return hasher.hex_digest();
 }

@@ -3,6 +3,7 @@
 #include "host/mods.h"
 #include "platform/file_metadata.h"
 #include "platform/file_stream.h"
+#include "platform/utf8_path.h"
 #include "sync/file_hash.h"
 #include "sync/sha256.h"
 
@@ -18,7 +19,7 @@ std::optional<std::filesystem::path> seed_dir(const std::filesystem::path& game_
   if (mod.seed.empty() || !is_all_digits(mod.seed)) return std::nullopt;
   const auto content = workshop_content_dir(game_dir);
   if (!content) return std::nullopt;
-  return *content / mod.seed;
+  return *content / platform::path_from_utf8(mod.seed);
 }
 
 std::variant<bool, ErrorText> take_from_seed(const std::filesystem::path& source, const std::filesystem::path& target,
@@ -30,9 +31,10 @@ std::variant<bool, ErrorText> take_from_seed(const std::filesystem::path& source
   std::filesystem::create_directories(target.parent_path(), error);
   if (error) return ErrorText{io_error_text(error)};
   platform::FileStream in;
-  if (in.open(source, platform::FileStream::Mode::read)) return false;
+  if (!in.open(source, platform::FileStream::Mode::read)) return false;
   platform::FileStream out;
-  if (auto failure = out.open(partial, platform::FileStream::Mode::create_truncate)) return ErrorText{*failure};
+  if (auto opened = out.open(partial, platform::FileStream::Mode::create_truncate); !opened)
+    return ErrorText{opened.error()};
 
   auto buffer = alloc_chunk_buffer(kFileChunkSize, file.size);
   Sha256 hasher;
@@ -45,12 +47,12 @@ std::variant<bool, ErrorText> take_from_seed(const std::filesystem::path& source
     }
     // A source that cannot be read on is treated as ended: the length check below then refuses it.
     const auto read = in.read(buffer);
-    if (read.error || read.count == 0) break;
-    const std::span<const unsigned char> chunk(buffer.data(), read.count);
-    if (auto failure = out.write(chunk)) return ErrorText{*failure};
+    if (!read || *read == 0) break;
+    const std::span<const unsigned char> chunk(buffer.data(), *read);
+    if (auto written = out.write(chunk); !written) return ErrorText{written.error()};
     hasher.update(chunk);
-    copied += read.count;
-    count_fetched(check, fetch, read.count);
+    copied += *read;
+    count_fetched(check, fetch, *read);
     emit_sync_progress(check.progress, false);
   }
   out.close();

@@ -4,6 +4,7 @@
 #include "host/file_tests.h"
 #include "host/json_files.h"
 #include "host/steam.h"
+#include "platform/utf8_path.h"
 #include "sync/cleanup.h"
 #include "sync/fetch_phase.h"
 #include "sync/file_check.h"
@@ -29,7 +30,7 @@ CommandResult sync_build(platform::AppHandle& app, const std::string& dir, bool 
 }
 
 CommandResult run_build_check(platform::AppHandle& app, const Config& config, const std::string& dir, bool quick) {
-  const std::filesystem::path game_dir(dir);
+  const auto game_dir = platform::path_from_utf8(dir);
   if (!is_file(game_dir / kGameExe)) return ErrorText{std::string(sync_messages::no_game)};
   const auto data = data_dir();
   const auto manifest_file = data / "manifest.json";

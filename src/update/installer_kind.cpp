@@ -1,5 +1,7 @@
 #include "update/installer_kind.h"
 
+#include "platform/utf8_path.h"
+
 namespace kovalt {
 
 namespace {
@@ -46,7 +48,7 @@ platform::InstallerCommand installer_command(InstallerKind kind, const std::file
       return {file, joined(parts)};
     case InstallerKind::msi: {
       // The package path may hold spaces (a user's temporary folder), so it alone is quoted.
-      parts = {"/i", "\"" + file.string() + "\"", mode == "quiet" ? "/quiet" : mode == "passive" ? "/passive" : "/qb+",
+      parts = {"/i", "\"" + platform::utf8_of(file) + "\"", mode == "quiet" ? "/quiet" : mode == "passive" ? "/passive" : "/qb+",
                "/promptrestart"};
       parts.insert(parts.end(), options.extra_args.begin(), options.extra_args.end());
       const std::filesystem::path msiexec =

@@ -3,6 +3,7 @@
 #include "context/identity.h"
 #include "host/error_log.h"
 #include "platform/executable_path.h"
+#include "platform/utf8_path.h"
 #include "update/pending_update.h"
 #include "update/release_check.h"
 #include "update/signature_comment.h"
@@ -26,7 +27,7 @@ CommandResult failed(const std::string& error) {
 std::vector<std::string> installer_args() {
   const auto exe = platform::executable_path();
   if (!exe || !exe->has_parent_path()) return {};
-  return {"/D=" + exe->parent_path().string()};
+  return {"/D=" + platform::utf8_of(exe->parent_path())};
 }
 
 }  // namespace

@@ -51,21 +51,23 @@ std::variant<std::string, DownloadError> download_installer(platform::AppHandle&
 std::optional<std::string> install(platform::AppHandle& app, const std::string& bytes, const UpdateOffer& offer) {
   const auto kind = installer_kind(bytes, platform::build_target().os);
   if (!kind) return "invalid updater binary format";
-  auto folder = platform::make_private_temp_dir("kovalt-update-");
-  if (auto* error = std::get_if<std::string>(&folder)) return *error;
-  const auto file = std::get<std::filesystem::path>(folder) / ("kovalt-launcher-update" + installer_extension(*kind));
+  const auto folder = platform::make_private_temp_dir("kovalt-update-");
+  if (!folder) return folder.error();
+  const auto file = *folder / ("kovalt-launcher-update" + installer_extension(*kind));
   platform::FileStream out;
-  auto error = out.open(file, platform::FileStream::Mode::create_truncate);
-  if (!error) error = out.write({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
+  auto written = out.open(file, platform::FileStream::Mode::create_truncate);
+  if (written) written = out.write({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
   out.close();
-  if (error) return error;
+  if (!written) return written.error();
   const char* system_root = std::getenv("SYSTEMROOT");
-  return platform::start_installer(
+  const auto started = platform::start_installer(
       app, installer_command(*kind, file,
                              {.install_mode = offer.install_mode,
                               .extra_args = offer.installer_args,
                               .system_root = system_root ? std::optional<std::filesystem::path>(system_root)
                                                          : std::nullopt}));
+  if (!started) return started.error();
+  return std::nullopt;
 }
 
 [[noreturn]] void end_launcher(platform::AppHandle& app) {

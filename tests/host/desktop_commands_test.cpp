@@ -5,7 +5,7 @@
 
 #include "deployment.h"
 #include "gtk_app.h"
-#include "platform/linux/window_thread_call.h"
+#include "platform/window_thread_call.h"
 #include "platform/url_opener.h"
 #include "support/named_process.h"
 #include "support/recording_app.h"
@@ -99,7 +99,7 @@ void open_links_through_a_recording_handler() {
     }
     EXPECT_EQ(opened, expected);
   }
-  EXPECT_TRUE(platform::open_url(app, "kovalt-no-handler://x").has_value()) << "no handler is an error";
+  EXPECT_FALSE(platform::open_url(app, "kovalt-no-handler://x").ok()) << "no handler is an error";
 }
 
 TEST(OpenLink, HandsTheLinksToTheSystemsHandler) {

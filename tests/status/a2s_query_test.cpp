@@ -195,10 +195,9 @@ TEST(A2sQuery, AnIpv6OnlyHostCannotBeReachedFromTheIpv4Socket) {
 }
 
 std::vector<platform::SocketAddress> resolved(const std::string& host, std::uint16_t port) {
-  std::vector<platform::SocketAddress> addresses;
-  std::string error;
-  EXPECT_TRUE(platform::resolve_host(host, port, addresses, error)) << error;
-  return addresses;
+  auto addresses = platform::resolve_host(host, port);
+  EXPECT_TRUE(addresses.ok()) << addresses.error();
+  return addresses.value_or({});
 }
 
 TEST(A2sConnect, IPv6AddressesArePassedOverForTheFirstIpv4One) {
@@ -206,24 +205,25 @@ TEST(A2sConnect, IPv6AddressesArePassedOverForTheFirstIpv4One) {
   auto addresses = resolved("::1", server.port());
   const auto ipv4 = resolved("127.0.0.1", server.port());
   addresses.insert(addresses.end(), ipv4.begin(), ipv4.end());
-  platform::UdpSocket socket;
-  std::string error;
-  ASSERT_TRUE(platform::UdpSocket::open_ipv4(socket, error)) << error;
-  ASSERT_TRUE(connect_first(socket, addresses, error)) << error;
-  EXPECT_TRUE(socket.send(Bytes{1, 2, 3}, error)) << error;
-  socket.set_receive_timeout(std::chrono::milliseconds(1500));
+  auto socket = platform::UdpSocket::open_ipv4();
+  ASSERT_TRUE(socket.ok()) << socket.error();
+  const auto connected = connect_first(*socket, addresses);
+  ASSERT_TRUE(connected.ok()) << connected.error();
+  const auto sent = socket->send(Bytes{1, 2, 3});
+  EXPECT_TRUE(sent.ok()) << sent.error();
+  ASSERT_TRUE(socket->set_receive_timeout(std::chrono::milliseconds(1500)).ok());
   Bytes answer(1400);
-  std::size_t length = 0;
-  EXPECT_TRUE(socket.receive(answer, length, error)) << error;
+  const auto received = socket->receive(answer);
+  EXPECT_TRUE(received.ok()) << received.error();
   EXPECT_EQ(server.requests(), std::vector<Bytes>{(Bytes{1, 2, 3})});
 }
 
 TEST(A2sConnect, NoAddressAtAll) {
-  platform::UdpSocket socket;
-  std::string error;
-  ASSERT_TRUE(platform::UdpSocket::open_ipv4(socket, error)) << error;
-  EXPECT_FALSE(connect_first(socket, {}, error));
-  EXPECT_EQ(error, "could not resolve to any addresses");
+  auto socket = platform::UdpSocket::open_ipv4();
+  ASSERT_TRUE(socket.ok()) << socket.error();
+  const auto connected = connect_first(*socket, {});
+  ASSERT_FALSE(connected.ok());
+  EXPECT_EQ(connected.error(), "could not resolve to any addresses");
 }
 
 }  // namespace

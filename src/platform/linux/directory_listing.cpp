@@ -1,16 +1,19 @@
 #include "platform/directory_listing.h"
 
+#include "platform/os_error.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace kovalt::platform {
 
-std::optional<std::vector<DirectoryEntry>> list_directory(const std::filesystem::path& folder) {
+Result<std::vector<DirectoryEntry>> list_directory(const std::filesystem::path& folder) {
   DIR* dir = opendir(folder.c_str());
-  if (!dir) return std::nullopt;
+  if (!dir) return Failure{os_error_text(errno)};
   std::vector<DirectoryEntry> entries;
   while (const dirent* entry = readdir(dir)) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;

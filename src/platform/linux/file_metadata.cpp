@@ -23,15 +23,16 @@ std::optional<FileMetadata> metadata_at(int folder_fd, const char* path) {
 
 std::optional<FileMetadata> file_metadata(const std::filesystem::path& path) { return metadata_at(AT_FDCWD, path.c_str()); }
 
-OpenFolder::OpenFolder(const std::filesystem::path& folder) : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+OpenFolder::OpenFolder(const std::filesystem::path& folder)
+    : handle_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
 
 OpenFolder::~OpenFolder() {
-  if (fd_ >= 0) close(fd_);
+  if (handle_ != kNoHandle) close(static_cast<int>(handle_));
 }
 
 std::optional<FileMetadata> OpenFolder::file_metadata(const std::string& relative) const {
-  if (fd_ < 0) return std::nullopt;
-  return metadata_at(fd_, relative.c_str());
+  if (handle_ == kNoHandle) return std::nullopt;
+  return metadata_at(static_cast<int>(handle_), relative.c_str());
 }
 
 }  // namespace kovalt::platform

@@ -8,7 +8,7 @@
 
 namespace kovalt::platform {
 
-std::optional<std::string> start_installer(AppHandle& app, const InstallerCommand& command) {
+Result<void> start_installer(AppHandle& app, const InstallerCommand& command) {
   // The desktop opens a package with its registered installer, which asks for the rights it needs; such
   // handlers take no command line, so the parameters stay unused here.
   GError* error = nullptr;
@@ -16,7 +16,7 @@ std::optional<std::string> start_installer(AppHandle& app, const InstallerComman
   if (!uri) {
     std::string text = error->message;
     g_error_free(error);
-    return text;
+    return Failure{text};
   }
   return open_url(app, uri.get());
 }

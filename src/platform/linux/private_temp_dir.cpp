@@ -7,13 +7,13 @@
 
 namespace kovalt::platform {
 
-std::variant<std::filesystem::path, std::string> make_private_temp_dir(const std::string& prefix) {
+Result<std::filesystem::path> make_private_temp_dir(const std::string& prefix) {
   std::error_code error;
   const auto base = std::filesystem::temp_directory_path(error);
-  if (error) return error.message();
+  if (error) return Failure{os_error_text(error.value())};
   std::string pattern = (base / (prefix + "XXXXXX")).string();
   // mkdtemp makes the folder with mode 0700 under a name nobody could have prepared.
-  if (!mkdtemp(pattern.data())) return os_error_text(errno);
+  if (!mkdtemp(pattern.data())) return Failure{os_error_text(errno)};
   return std::filesystem::path(pattern);
 }
 

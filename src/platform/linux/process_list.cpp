@@ -4,9 +4,13 @@
 
 #include "platform/whole_file.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <memory>
+#include <string>
 
 namespace kovalt::platform {
 
@@ -17,26 +21,33 @@ bool is_process_folder(const std::filesystem::directory_entry& entry) {
   return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
+// Unicode lower-casing, with any invalid UTF-8 replaced first.
+std::string lower_case(std::string_view text) {
+  const std::unique_ptr<gchar, decltype(&g_free)> valid(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())),
+                                                       g_free);
+  const std::unique_ptr<gchar, decltype(&g_free)> lower(g_utf8_strdown(valid.get(), -1), g_free);
+  return lower.get();
+}
+
 }  // namespace
 
-std::vector<std::string> running_process_names() {
-  std::vector<std::string> names;
+bool is_process_running(std::string_view exe_name) {
+  const std::string wanted = lower_case(exe_name);
+  const auto is_wanted = [&](const std::string& name) { return !name.empty() && lower_case(name) == wanted; };
   std::error_code error;
   std::filesystem::directory_iterator it("/proc", error);
-  if (error) return names;
+  if (error) return false;
   for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
     if (error) break;
     if (!is_process_folder(*it)) continue;
     // A process that ends meanwhile simply gives empty files.
     std::string comm = read_whole_file(it->path() / "comm").value_or("");
     if (!comm.empty() && comm.back() == '\n') comm.pop_back();
-    if (!comm.empty()) names.push_back(std::move(comm));
     const std::string command_line = read_whole_file(it->path() / "cmdline").value_or("");
     const std::string first_argument = command_line.substr(0, command_line.find('\0'));
-    const std::string file_name = first_argument.substr(first_argument.find_last_of('/') + 1);
-    if (!file_name.empty()) names.push_back(file_name);
+    if (is_wanted(comm) || is_wanted(first_argument.substr(first_argument.find_last_of('/') + 1))) return true;
   }
-  return names;
+  return false;
 }
 
 }  // namespace kovalt::platform

@@ -12,8 +12,8 @@ extern char** environ;
 
 namespace kovalt::platform {
 
-std::optional<std::string> start_detached(const std::filesystem::path& program, const std::vector<std::string>& args,
-                                          const std::optional<std::filesystem::path>& working_dir) {
+Result<void> start_detached(const std::filesystem::path& program, const std::vector<std::string>& args,
+                            const std::optional<std::filesystem::path>& working_dir) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (working_dir) posix_spawn_file_actions_addchdir_np(&actions, working_dir->c_str());
@@ -29,10 +29,10 @@ std::optional<std::string> start_detached(const std::filesystem::path& program, 
   // posix_spawn (not posix_spawnp): the program is a path and never looked up, and no shell is involved.
   const int error = posix_spawn(&child, (unresolved ? program : resolved).c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return os_error_text(error);
+  if (error != 0) return Failure{os_error_text(error)};
   // Nobody waits for the program; this thread collects its exit status so that it leaves no zombie.
   std::thread([child] { waitpid(child, nullptr, 0); }).detach();
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace kovalt::platform

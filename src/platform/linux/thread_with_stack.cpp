@@ -6,7 +6,7 @@
 
 namespace kovalt::platform {
 
-bool run_on_thread_with_stack(std::size_t stack_bytes, const std::function<void()>& fn, std::string& error) {
+Result<void> run_on_thread_with_stack(std::size_t stack_bytes, const std::function<void()>& fn) {
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   int code = pthread_attr_setstacksize(&attributes, stack_bytes);
@@ -21,11 +21,8 @@ bool run_on_thread_with_stack(std::size_t stack_bytes, const std::function<void(
         const_cast<std::function<void()>*>(&fn));
   pthread_attr_destroy(&attributes);
   if (code == 0) code = pthread_join(thread, nullptr);
-  if (code != 0) {
-    error = os_error_text(code);
-    return false;
-  }
-  return true;
+  if (code != 0) return Failure{os_error_text(code)};
+  return {};
 }
 
 }  // namespace kovalt::platform
