@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything that building, running and testing the launcher need: the Debian packages of
-# deps/debian-packages.txt and the npm packages of package-lock.json. Safe to run again.
+# deps/debian-packages.txt, the npm packages of package-lock.json and the Windows build's libraries,
+# cross-built from Debian's source packages. Safe to run again.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -23,3 +24,5 @@ fi
 
 # The Windows build's web view SDK, from NuGet.
 bash "$root/scripts/restore-webview2.sh"
+# The Windows build's libraries, cross-built from Debian's source packages.
+bash "$root/scripts/install-windows-deps.sh"

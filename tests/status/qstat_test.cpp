@@ -2,29 +2,22 @@
 // tested against is real A2S.
 #include "status/a2s_responder.h"
 
-#include <gtest/gtest.h>
+#include "support/linux_programs.h"
 
-#include <cstdio>
-#include <memory>
+#include <gtest/gtest.h>
 
 namespace kovalt {
 namespace {
-
-std::string run(const std::string& command) {
-  std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), pclose);
-  std::string output;
-  char chunk[512];
-  while (pipe && fgets(chunk, sizeof chunk, pipe.get())) output += chunk;
-  return output;
-}
 
 TEST(QstatCheck, ReadsTheResponderReplyAsARealServer) {
   test::InfoReply reply;
   reply.flags = 0xB1;
   test::A2sResponder server({test::challenge_reply(0x11223344), reply.bytes()});
   // -raw prints: type, address, name, map, max players, players, ping, retries
-  const std::string output =
-      run("quakestat -nocfg -a2s 127.0.0.1:" + std::to_string(server.port()) + " -raw '|' -retry 1 2>&1");
+  const std::string output = test::run_linux_program({"quakestat", "-nocfg", "-a2s",
+                                                       "127.0.0.1:" + std::to_string(server.port()), "-raw", "|",
+                                                       "-retry", "1"})
+                                 .output;
   EXPECT_NE(output.find("|KOVALT ORSKA|chernarusplus|60|17|"), std::string::npos) << output;
   const auto requests = server.requests();
   ASSERT_GE(requests.size(), 2u) << output;

@@ -3,6 +3,8 @@
 // connection: a transfer that breaks in the middle.
 #pragma once
 
+#include "support/loopback.h"
+
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -34,7 +36,7 @@ class CuttingHttpServer {
   void serve();
 
   std::map<std::string, Body> bodies_;
-  int listener_ = -1;
+  Socket listener_{};
   std::uint16_t port_ = 0;
   std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;

@@ -1,6 +1,8 @@
-// A real process running under a chosen executable name (a copy of sleep), ended when the object goes.
+// A real process running under a chosen executable name (a copy of a program that only waits), ended when
+// the object goes.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -8,14 +10,15 @@ namespace kovalt::test {
 
 class NamedProcess {
  public:
-  // Copies /bin/sleep into `folder` under `exe_name` and runs it there.
+  // Copies the waiting program (/bin/sleep; on Windows the tests' own) into `folder` under `exe_name` and runs
+  // it there.
   NamedProcess(const std::filesystem::path& folder, const std::string& exe_name);
   ~NamedProcess();
   NamedProcess(const NamedProcess&) = delete;
   NamedProcess& operator=(const NamedProcess&) = delete;
 
  private:
-  int pid_ = -1;
+  std::intptr_t process_ = -1;  // the process id, on Windows its handle
 };
 
 // Held by every test that starts or expects processes under the fixed names of Steam and the game, so
@@ -28,14 +31,13 @@ class ProcessNamesLock {
   ProcessNamesLock& operator=(const ProcessNamesLock&) = delete;
 
  private:
-  int fd_ = -1;
+  std::intptr_t file_ = -1;  // the lock file's descriptor, on Windows its handle
 };
 
-// Makes `program` a shell script that writes its arguments (NUL after each, the program's own path
-// first) to `record`, and its working folder to `record` with ".cwd" appended. The file appears whole.
+// Makes `program` a program that writes its arguments (NUL after each, the program's own path first) to
+// `record`, and its working folder and a line feed to `record` with ".cwd" appended. The file appears whole.
+// On Linux it is a shell script; on Windows a copy of the tests' recorder, which finds `record` in a file
+// beside itself.
 void write_recording_program(const std::filesystem::path& program, const std::filesystem::path& record);
-
-// Waits up to five seconds for the file; false when it did not appear.
-bool wait_for_file(const std::filesystem::path& file);
 
 }  // namespace kovalt::test

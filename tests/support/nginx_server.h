@@ -2,8 +2,12 @@
 // host of the tests. Stopped and its working folder removed at the end.
 #pragma once
 
+#include "support/linux_programs.h"
+#include "support/temp_dir.h"
+
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,12 +31,11 @@ class NginxServer {
   std::vector<std::string> requests() const;
 
  private:
-  bool start(const std::filesystem::path& root, const std::string& server_snippet);
-  void stop();
+  bool start(const std::string& root, const std::string& server_snippet);
 
-  std::filesystem::path work_dir_;
+  TempDir work_dir_;
   std::uint16_t port_ = 0;
-  int pid_ = -1;
+  std::optional<LinuxProcess> nginx_;  // declared after the folder, so it stops before the folder goes
 };
 
 }  // namespace kovalt::test

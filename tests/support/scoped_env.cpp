@@ -2,16 +2,34 @@
 
 #include <cstdlib>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace kovalt::test {
 
 namespace {
 
+#ifdef _WIN32
+std::wstring wide(const std::string& text) {
+  std::wstring result(MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
+                      static_cast<int>(result.size()));
+  return result;
+}
+
+// The C runtime passes the change on to the process environment, which the system calls read.
+void set_or_unset(const std::string& name, const std::optional<std::string>& value) {
+  _wputenv_s(wide(name).c_str(), value ? wide(*value).c_str() : L"");
+}
+#else
 void set_or_unset(const std::string& name, const std::optional<std::string>& value) {
   if (value)
     ::setenv(name.c_str(), value->c_str(), 1);
   else
     ::unsetenv(name.c_str());
 }
+#endif
 
 }  // namespace
 

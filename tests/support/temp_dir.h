@@ -24,4 +24,7 @@ class TempDir {
 void write_file(const std::filesystem::path& file, const std::string& bytes);
 std::string read_file(const std::filesystem::path& file);
 
+// Waits up to five seconds for the file; false when it did not appear.
+bool wait_for_file(const std::filesystem::path& file);
+
 }  // namespace kovalt::test

@@ -6,6 +6,7 @@
 #include "host/stop_flag.h"
 #include "host/window_commands.h"
 #include "support/named_process.h"
+#include "support/temp_dir.h"
 
 #include <gmock/gmock.h>
 

@@ -2,11 +2,10 @@
 
 #include "update/pending_update.h"
 
-#include <openssl/evp.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "support/linux_programs.h"
 
-#include <cstdlib>
+#include <openssl/evp.h>
+
 #include <fstream>
 #include <stdexcept>
 
@@ -14,24 +13,18 @@ namespace kovalt::test {
 
 namespace {
 
-void run(std::vector<std::string> argv) {
-  std::vector<char*> args;
-  for (auto& arg : argv) args.push_back(arg.data());
-  args.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    // minisign asks nothing with -W, but must not wait on the terminal if it did.
-    std::freopen("/dev/null", "r", stdin);
-    std::freopen("/dev/null", "w", stdout);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw std::runtime_error("command failed: " + argv[0] + " " + argv[1]);
+void run(const std::vector<std::string>& argv) {
+  const auto result = run_linux_program(argv);
+  if (result.exit_code != 0) throw std::runtime_error("command failed: " + argv[0] + " " + argv[1] + ": " + result.output);
 }
 
-constexpr const char* kEnvNames[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR"};
+// The folders of the error log and of temporary files, as each system names them.
+#ifdef _WIN32
+const std::pair<const char*, const char*> kEnvFolders[] = {{"APPDATA", "data"}, {"TMP", "tmp"}, {"TEMP", "tmp"}};
+#else
+const std::pair<const char*, const char*> kEnvFolders[] = {
+    {"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "config"}, {"TMPDIR", "tmp"}};
+#endif
 
 }  // namespace
 
@@ -50,7 +43,7 @@ std::string with_crlf(std::string_view text) {
 }
 
 MinisignKey::MinisignKey() {
-  run({"minisign", "-G", "-W", "-p", (dir_ / "key.pub").string(), "-s", (dir_ / "key.sec").string()});
+  run({"minisign", "-G", "-W", "-p", linux_path(dir_ / "key.pub"), "-s", linux_path(dir_ / "key.sec")});
 }
 
 std::string MinisignKey::pubkey_base64() const { return base64(read_file(dir_ / "key.pub")); }
@@ -58,8 +51,8 @@ std::string MinisignKey::pubkey_base64() const { return base64(read_file(dir_ / 
 std::string MinisignKey::signature_file(const std::string& data, const std::string& trusted_comment,
                                         bool legacy) const {
   write_file(dir_ / "data", data);
-  std::vector<std::string> argv = {"minisign", "-S", "-s", (dir_ / "key.sec").string(), "-m", (dir_ / "data").string(),
-                                   "-x", (dir_ / "data.minisig").string(), "-t", trusted_comment};
+  std::vector<std::string> argv = {"minisign", "-S", "-s", linux_path(dir_ / "key.sec"), "-m", linux_path(dir_ / "data"),
+                                   "-x", linux_path(dir_ / "data.minisig"), "-t", trusted_comment};
   if (legacy) argv.push_back("-l");
   run(argv);
   return read_file(dir_ / "data.minisig");
@@ -79,14 +72,10 @@ void UpdateEnvTest::SetUp() {
   // The keys outlive this test's temporary folder: make them before it is set.
   release_key();
   other_key();
-  for (const char* name : kEnvNames) {
-    const char* value = std::getenv(name);
-    saved_env_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+  for (const auto& [name, folder] : kEnvFolders) {
+    std::filesystem::create_directories(home_ / folder);
+    env_.push_back(std::make_unique<ScopedEnv>(name, (home_ / folder).string()));
   }
-  for (const char* folder : {"data", "config", "tmp"}) std::filesystem::create_directories(home_ / folder);
-  setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
-  setenv("TMPDIR", (home_ / "tmp").c_str(), 1);
   take_pending_update();
   nginx.emplace(home_ / "www", host_rules_);
 }
@@ -94,12 +83,7 @@ void UpdateEnvTest::SetUp() {
 void UpdateEnvTest::TearDown() {
   nginx.reset();
   take_pending_update();
-  for (const auto& [name, value] : saved_env_) {
-    if (value)
-      setenv(name.c_str(), value->c_str(), 1);
-    else
-      unsetenv(name.c_str());
-  }
+  env_.clear();
 }
 
 std::vector<std::string> UpdateEnvTest::log_lines() const {

@@ -4,10 +4,12 @@
 
 #include "context/app_context.h"
 #include "support/nginx_server.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,7 +66,7 @@ class UpdateEnvTest : public ::testing::Test {
 
  private:
   std::string host_rules_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
+  std::vector<std::unique_ptr<ScopedEnv>> env_;
 };
 
 }  // namespace kovalt::test

@@ -1,6 +1,19 @@
 # Packs every file of ui/ (and the generated scene data) into the asset table linked into the launcher.
-add_executable(kovalt_pack_assets ${CMAKE_CURRENT_LIST_DIR}/pack_assets.cpp)
-target_link_libraries(kovalt_pack_assets PRIVATE PkgConfig::BROTLI OpenSSL::Crypto)
+if(CMAKE_CROSSCOMPILING)
+  include(ExternalProject)
+  set(packer_dir ${CMAKE_BINARY_DIR}/host-tools/pack_assets)
+  ExternalProject_Add(kovalt_pack_assets
+    SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}
+    BINARY_DIR ${packer_dir}
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON
+    BUILD_BYPRODUCTS ${packer_dir}/kovalt_pack_assets)
+  set(packer ${packer_dir}/kovalt_pack_assets)
+else()
+  add_subdirectory(${CMAKE_CURRENT_LIST_DIR} ${CMAKE_BINARY_DIR}/tools/pack_assets)
+  set(packer $<TARGET_FILE:kovalt_pack_assets>)
+endif()
 
 file(GLOB_RECURSE KOVALT_UI_FILES CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/ui ${CMAKE_SOURCE_DIR}/ui/*)
 set(pack_args)
@@ -19,7 +32,7 @@ endif()
 set(asset_dir ${KOVALT_GENERATED_DIR}/assets)
 add_custom_command(
   OUTPUT ${asset_dir}/assets.bin ${asset_dir}/asset_index.cpp ${asset_dir}/asset_blob.S
-  COMMAND kovalt_pack_assets ${asset_dir} ${pack_args}
+  COMMAND ${packer} ${asset_dir} ${pack_args}
   DEPENDS kovalt_pack_assets ${pack_inputs}
   COMMENT "Packing the page files"
   VERBATIM)

@@ -27,7 +27,7 @@ NamedProcess::NamedProcess(const std::filesystem::path& folder, const std::strin
   pid_t pid = 0;
   if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0)
     throw std::runtime_error("cannot start " + path);
-  pid_ = pid;
+  process_ = pid;
   // The spawn returns while the kernel still sets the new program up: its name reaches comm before its
   // arguments reach cmdline, so wait for both.
   const auto proc = std::filesystem::path("/proc") / std::to_string(pid);
@@ -39,17 +39,18 @@ NamedProcess::NamedProcess(const std::filesystem::path& folder, const std::strin
 }
 
 NamedProcess::~NamedProcess() {
-  ::kill(pid_, SIGKILL);
-  ::waitpid(pid_, nullptr, 0);
+  ::kill(static_cast<pid_t>(process_), SIGKILL);
+  ::waitpid(static_cast<pid_t>(process_), nullptr, 0);
 }
 
 ProcessNamesLock::ProcessNamesLock() {
   const auto file = std::filesystem::temp_directory_path() / "kovalt-test-process-names.lock";
-  fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0) throw std::runtime_error("cannot lock " + file.string());
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  file_ = fd;
+  if (fd < 0 || ::flock(fd, LOCK_EX) != 0) throw std::runtime_error("cannot lock " + file.string());
 }
 
-ProcessNamesLock::~ProcessNamesLock() { ::close(fd_); }
+ProcessNamesLock::~ProcessNamesLock() { ::close(static_cast<int>(file_)); }
 
 void write_recording_program(const std::filesystem::path& program, const std::filesystem::path& record) {
   const std::string quoted_record = "'" + record.string() + "'";
@@ -59,14 +60,6 @@ void write_recording_program(const std::filesystem::path& program, const std::fi
              "printf '%s\\0' \"$0\" \"$@\" > " + quoted_record + ".part\n"
              "mv " + quoted_record + ".part " + quoted_record + "\n");
   std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-}
-
-bool wait_for_file(const std::filesystem::path& file) {
-  for (int i = 0; i < 500; ++i) {
-    if (std::filesystem::exists(file)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
 }
 
 }  // namespace kovalt::test

@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""Runs a Windows test program under wine: CTest's emulator for the Windows build.
+
+The tests use Linux programs as real peers (nginx as build storage, the minisign tool, quakestat), but a Linux
+program started from inside wine reports no exit code. So this runner serves the test program on loopback:
+it starts and stops those programs, runs them to completion, and turns the program's Windows paths into Linux
+ones. The address is handed to the program in KOVALT_LINUX_HELPER; tests/support/linux_programs_windows.cpp
+is the other end. One request per connection: a line of JSON, answered by a line of JSON.
+
+Usage: wine_runner.py [--prefix WINEPREFIX] PROGRAM.exe ARGUMENTS... The wine prefix is made on first use.
+"""
+import fcntl
+import json
+import os
+import signal
+import socket
+import socketserver
+import subprocess
+import sys
+import threading
+
+
+def wine_prefix():
+    return os.environ.get("WINEPREFIX") or os.path.expanduser("~/.wine")
+
+
+def make_prefix_once(prefix):
+    os.makedirs(prefix, exist_ok=True)
+    with open(os.path.join(prefix, ".kovalt-prefix.lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        ready = os.path.join(prefix, ".kovalt-prefix-ready")
+        if not os.path.exists(ready):
+            subprocess.run(["wineboot", "--init"], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            open(ready, "w").close()
+
+
+def linux_path(windows_path):
+    """The Linux path of a path on one of the prefix's drives (C:\\..., Z:\\..., \\\\?\\C:\\...)."""
+    path = windows_path.replace("\\", "/")
+    if path.startswith("//?/"):
+        path = path[4:]
+    if len(path) < 2 or path[1] != ":":
+        raise ValueError("not a drive path: " + windows_path)
+    drive = os.path.realpath(os.path.join(wine_prefix(), "dosdevices", path[0].lower() + ":"))
+    return os.path.join(drive, path[2:].lstrip("/"))
+
+
+class Helper(socketserver.ThreadingTCPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def __init__(self):
+        super().__init__(("127.0.0.1", 0), Request)
+        self.lock = threading.Lock()
+        self.processes = {}
+
+    def stop_all(self):
+        with self.lock:
+            processes = list(self.processes.values())
+            self.processes.clear()
+        for process in processes:
+            stop(process)
+
+
+def stop(process):
+    if process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+class Request(socketserver.StreamRequestHandler):
+    def handle(self):
+        request = json.loads(self.rfile.readline())
+        try:
+            answer = self.answer(request)
+        except (OSError, ValueError, KeyError) as error:
+            answer = {"error": str(error)}
+        self.wfile.write(json.dumps(answer).encode() + b"\n")
+
+    def answer(self, request):
+        helper = self.server
+        op = request["op"]
+        if op == "path":
+            return {"path": linux_path(request["path"])}
+        if op == "run":
+            done = subprocess.run(request["argv"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                  stderr=subprocess.STDOUT, timeout=120)
+            return {"code": done.returncode, "output": done.stdout.decode("utf-8", "replace")}
+        if op == "start":
+            process = subprocess.Popen(request["argv"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+            with helper.lock:
+                helper.processes[process.pid] = process
+            return {"id": process.pid}
+        with helper.lock:
+            process = helper.processes[request["id"]]
+        if op == "alive":
+            return {"alive": process.poll() is None}
+        if op == "stop":
+            stop(process)
+            with helper.lock:
+                helper.processes.pop(request["id"], None)
+            return {}
+        raise ValueError("unknown request " + op)
+
+
+def main():
+    arguments = sys.argv[1:]
+    if arguments[:1] == ["--prefix"]:
+        os.environ["WINEPREFIX"] = arguments[1]
+        arguments = arguments[2:]
+    prefix = wine_prefix()
+    os.environ["WINEPREFIX"] = prefix
+    os.environ.setdefault("WINEDEBUG", "-all")
+    # No desktop integration or dialogs: no menu entries, no Mono or Gecko prompts.
+    os.environ.setdefault("WINEDLLOVERRIDES", "winemenubuilder.exe,mscoree,mshtml=")
+    make_prefix_once(prefix)
+    helper = Helper()
+    threading.Thread(target=helper.serve_forever, daemon=True).start()
+    os.environ["KOVALT_LINUX_HELPER"] = "127.0.0.1:%d" % helper.server_address[1]
+    try:
+        code = subprocess.run(["wine"] + arguments).returncode
+    finally:
+        helper.shutdown()
+        helper.stop_all()
+    sys.exit(code)
+
+
+if __name__ == "__main__":
+    main()
