@@ -1,6 +1,7 @@
 #include "host/json_files.h"
 
 #include "platform/file_stream.h"
+#include "platform/json_nesting.h"
 #include "platform/os_error.h"
 #include "platform/whole_file.h"
 
@@ -25,6 +26,7 @@ nlohmann::json read_json_file(const std::filesystem::path& file) {
   if (!text) return nullptr;
   // The JSON reader would skip a byte-order mark; these files never carry one, so it marks a broken file.
   if (text->starts_with(kByteOrderMark)) return nullptr;
+  if (!platform::json_nesting_within_limit(*text)) return nullptr;
   // The strict reader also refuses invalid UTF-8, comments, trailing commas and text after the value.
   auto value = nlohmann::json::parse(*text, nullptr, false);
   if (value.is_discarded()) return nullptr;

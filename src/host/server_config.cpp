@@ -2,6 +2,7 @@
 
 #include "deployment.h"
 #include "platform/executable_path.h"
+#include "platform/json_nesting.h"
 #include "platform/whole_file.h"
 
 #include <nlohmann/json.hpp>
@@ -51,6 +52,7 @@ std::optional<json> override_object(const std::filesystem::path& server_json) {
   // Editors may leave any number of byte-order marks at the start.
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   while (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  if (!platform::json_nesting_within_limit(text)) return std::nullopt;
   auto value = json::parse(text, nullptr, false);
   if (value.is_discarded() || !value.is_object()) return std::nullopt;
   return value;
@@ -93,6 +95,12 @@ std::vector<std::string> text_list_member(const json& object, const char* key) {
   return texts;
 }
 
+// A mod's folder is one folder of the build folder: a name that cannot stand for the build folder itself
+// (empty, "."), its parent or a path below it. The build check lists and cleans the folder by this name.
+bool is_plain_folder_name(std::string_view dir) {
+  return !dir.empty() && dir != "." && dir != ".." && dir.find_first_of("/\\:") == std::string_view::npos;
+}
+
 ModRef mod_ref_from_json(const json& entry) {
   ModRef mod;
   std::string* const fields[] = {&mod.dir, &mod.workshop, &mod.seed};
@@ -109,6 +117,7 @@ ModRef mod_ref_from_json(const json& entry) {
   } else {
     throw UnfitValue("struct ModRef");
   }
+  if (!is_plain_folder_name(mod.dir)) throw UnfitValue("dir");
   return mod;
 }
 

@@ -18,7 +18,7 @@ class FileStream {
     read,
     create_truncate,  // create, or empty an existing file
     append,           // an existing file, written at its end
-  };
+  };  // A writing mode never follows a symbolic link at the path itself: opening one fails.
 
   FileStream() = default;
   ~FileStream() { close(); }

@@ -1,5 +1,6 @@
 #include "platform/page_bridge.h"
 
+#include "platform/json_nesting.h"
 #include "platform/page_bridge_script.h"
 
 #include <random>
@@ -41,6 +42,7 @@ class ScriptReply final : public Reply {
 }  // namespace
 
 std::optional<PageMessage> parse_page_message(std::string_view text, std::string_view token) {
+  if (!json_nesting_within_limit(text)) return std::nullopt;
   const auto message = nlohmann::json::parse(text, nullptr, false);
   if (!message.is_object()) return std::nullopt;
   const auto* sent_token = string_member(message, "token");

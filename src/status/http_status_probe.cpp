@@ -1,5 +1,7 @@
 #include "status/http_status_probe.h"
 
+#include "platform/json_nesting.h"
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -9,9 +11,13 @@ namespace kovalt {
 namespace {
 
 constexpr long kTimeoutMs = 5000;  // connection, request and body together
+// The status document is a few dozen bytes; a body far longer is not one and is not taken in.
+constexpr std::size_t kMaxBody = 64 << 10;
 
-std::size_t append_body(char* data, std::size_t size, std::size_t count, void* body) {
-  static_cast<std::string*>(body)->append(data, size * count);
+std::size_t append_body(char* data, std::size_t size, std::size_t count, void* body_ptr) {
+  auto& body = *static_cast<std::string*>(body_ptr);
+  if (size * count > kMaxBody - body.size()) return 0;  // ends the transfer as failed
+  body.append(data, size * count);
   return size * count;
 }
 
@@ -55,6 +61,7 @@ std::optional<ServerStatus> http_status_probe(const std::string& url) {
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, append_body);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
   if (curl_easy_perform(curl.get()) != CURLE_OK) return std::nullopt;
+  if (!platform::json_nesting_within_limit(body)) return std::nullopt;
   const auto document = nlohmann::json::parse(body, nullptr, false);
   if (document.is_discarded()) return std::nullopt;
   return status_from_document(document);

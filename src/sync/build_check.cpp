@@ -26,6 +26,44 @@ std::filesystem::path partial_path(const std::filesystem::path& target) {
   return partial;
 }
 
+namespace {
+
+// Removes a symbolic link at `path`; true when no link is left there.
+bool remove_link(const std::filesystem::path& path, std::error_code& error) {
+  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return true;
+  return std::filesystem::remove(path, error);
+}
+
+}  // namespace
+
+std::optional<ErrorText> prepare_target(const BuildCheck& check, const ManifestFile& file) {
+  std::error_code error;
+  std::filesystem::create_directories(check.build_dir, error);
+  if (error) return ErrorText{io_error_text(error)};
+  auto folder = check.build_dir;
+  for (const auto& component : std::filesystem::path(file.path).parent_path()) {
+    folder /= component;
+    if (!remove_link(folder, error)) return ErrorText{io_error_text(error)};
+    std::filesystem::create_directory(folder, error);
+    if (error) return ErrorText{io_error_text(error)};
+  }
+  if (!remove_link(partial_path(target_path(check, file)), error)) return ErrorText{io_error_text(error)};
+  return std::nullopt;
+}
+
+std::optional<ErrorText> place_verified_file(BuildCheck& check, const ManifestFile& file, const std::string& digest) {
+  const auto target = target_path(check, file);
+  const auto partial = partial_path(target);
+  const auto meta = platform::file_metadata(partial);
+  if (!meta || meta->size != file.size)
+    return ErrorText{with_argument(sync_messages::arrived_incomplete, file.asset)};
+  std::error_code error;
+  std::filesystem::rename(partial, target, error);
+  if (error) return ErrorText{io_error_text(error)};
+  remember_placed_file(check, file, digest);
+  return std::nullopt;
+}
+
 std::optional<ErrorText> stop_check() {
   if (stop_requested.load()) return ErrorText{std::string(sync_messages::stopped)};
   return std::nullopt;

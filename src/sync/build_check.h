@@ -44,6 +44,15 @@ std::filesystem::path target_path(const BuildCheck& check, const ManifestFile& f
 // Where a file is assembled before it is verified and moved over its target: "<target>.part".
 std::filesystem::path partial_path(const std::filesystem::path& target);
 
+// Makes the folders from the build folder down to the file's target. A symbolic link on the way, and one at
+// the partial file's place, is removed (a real folder takes its place), so that nothing is ever written or
+// moved through a link to somewhere outside the build folder. The build folder itself is the player's.
+std::optional<ErrorText> prepare_target(const BuildCheck& check, const ManifestFile& file);
+
+// Moves a verified partial file over its target and records it in the hash cache. The partial file must
+// still have exactly the verified length: one that another program wrote to meanwhile is not put in place.
+std::optional<ErrorText> place_verified_file(BuildCheck& check, const ManifestFile& file, const std::string& digest);
+
 // The stop error when a stop was requested.
 std::optional<ErrorText> stop_check();
 

@@ -37,15 +37,18 @@ void remove_stray_files(const BuildCheck& check) {
   const auto prefix = platform::utf8_of(check.build_dir / "");  // the build folder with its separator
   for (std::size_t m = 0; m < check.mods.size(); ++m) {
     if (!owns_files[m]) continue;
+    const auto mod_folder = check.build_dir / platform::path_from_utf8(check.mods[m].dir);
+    // A mod folder that is a link leads outside the build folder, where nothing is the check's to delete.
+    std::error_code ignored;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(mod_folder, ignored))) continue;
     std::vector<std::string> found;
-    list_files_recursive(check.build_dir / platform::path_from_utf8(check.mods[m].dir), found);
+    list_files_recursive(mod_folder, found);
     for (const auto& path : found) {
       if (!path.starts_with(prefix)) continue;
       std::string relative = valid_utf8(std::string_view(path).substr(prefix.size()));
       std::replace(relative.begin(), relative.end(), kSeparator, '/');
       const std::string key = fold_case(relative);
       if (key.empty() || key.ends_with(".part") || wanted.contains(key)) continue;
-      std::error_code ignored;
       std::filesystem::remove(platform::path_from_utf8(path), ignored);
     }
   }

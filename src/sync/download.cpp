@@ -20,8 +20,9 @@ namespace {
 // so that the file gets few large writes; a fresh download is hashed on the way by a thread of its own.
 class PartialFileSink : public ResponseSink {
  public:
-  PartialFileSink(const std::filesystem::path& partial, std::uint64_t offset, BuildCheck& check, ModFetch& fetch)
-      : partial_(partial), offset_(offset), check_(check), fetch_(fetch) {}
+  PartialFileSink(const std::filesystem::path& partial, std::uint64_t offset, const ManifestFile& file,
+                  BuildCheck& check, ModFetch& fetch)
+      : partial_(partial), offset_(offset), file_(file), check_(check), fetch_(fetch) {}
 
   bool on_status(long status) override {
     if (status < 200 || status > 299) return false;
@@ -41,13 +42,18 @@ class PartialFileSink : public ResponseSink {
   }
 
   bool on_body(std::span<const unsigned char> bytes) override {
+    // A body longer than the file is cut at the file's size, so that a storage that keeps sending cannot
+    // fill the disk; what came is kept like any partial file of the wrong length.
+    const std::uint64_t room = file_.size - std::min<std::uint64_t>(file_.size, written_ + chunk_.size());
+    const bool too_long = bytes.size() > room;
+    if (too_long) bytes = bytes.first(static_cast<std::size_t>(room));
     while (!bytes.empty()) {
       const std::size_t taken = std::min(bytes.size(), kBodyChunkSize - chunk_.size());
       chunk_.insert(chunk_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken));
       bytes = bytes.subspan(taken);
       if (chunk_.size() == kBodyChunkSize && !write_chunk()) return false;
     }
-    failure_ = stop_check();
+    failure_ = too_long ? ErrorText{with_argument(sync_messages::arrived_incomplete, file_.asset)} : stop_check();
     return !failure_;
   }
 
@@ -94,6 +100,7 @@ class PartialFileSink : public ResponseSink {
 
   const std::filesystem::path& partial_;
   const std::uint64_t offset_;
+  const ManifestFile& file_;
   BuildCheck& check_;
   ModFetch& fetch_;
   platform::FileStream out_;
@@ -123,14 +130,12 @@ std::optional<ErrorText> download_file(HttpClient& client, const std::string& ba
   const std::string address = base_url + "/" + file.asset;
   const auto target = target_path(check, file);
   const auto partial = partial_path(target);
-  std::error_code error;
-  std::filesystem::create_directories(target.parent_path(), error);
-  if (error) return ErrorText{io_error_text(error)};
+  if (auto error = prepare_target(check, file)) return error;
 
   const std::uint64_t offset = resume_offset(partial, file.size);
   std::vector<std::string> headers;
   if (offset > 0) headers.push_back("Range: bytes=" + std::to_string(offset) + "-");
-  PartialFileSink sink(partial, offset, check, fetch);
+  PartialFileSink sink(partial, offset, file, check, fetch);
   const GetOutcome outcome = client.get(address, headers, std::nullopt, sink);
   sink.finish();
 
@@ -152,13 +157,11 @@ std::optional<ErrorText> download_file(HttpClient& client, const std::string& ba
   const auto digest = sink.digest();
   if (const auto* failure = std::get_if<ErrorText>(&digest)) return *failure;
   if (std::get<std::string>(digest) != file.sha256) {
-    std::filesystem::remove(partial, error);
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
     return ErrorText{with_argument(sync_messages::arrived_corrupt, file.asset)};
   }
-  std::filesystem::rename(partial, target, error);
-  if (error) return ErrorText{io_error_text(error)};
-  remember_placed_file(check, file, std::get<std::string>(digest));
-  return std::nullopt;
+  return place_verified_file(check, file, std::get<std::string>(digest));
 }
 
 }  // namespace kovalt

@@ -1,5 +1,6 @@
 #include "sync/json_document.h"
 
+#include "platform/json_nesting.h"
 #include "platform/whole_file.h"
 
 #include <nlohmann/json.hpp>
@@ -31,13 +32,19 @@ std::optional<JsonDocument> JsonDocument::parse(std::string_view text, std::stri
   };
   if (text.starts_with(kByteOrderMark)) return refuse("the text starts with a byte-order mark");
   auto parsed = std::make_unique<Parsed>();
-  auto error = parsed->parser.parse(text.data(), text.size()).get(parsed->root);
+  auto error = parsed->parser.allocate(text.size(), platform::kMaxJsonNesting);
+  if (!error) error = parsed->parser.parse(text.data(), text.size()).get(parsed->root);
   if (error == simdjson::NUMBER_ERROR) {
     // An integer beyond 64 bits is a floating-point number to the general reader but an error to the fast
     // one. Such a rare text is read by the general reader and taken over in its form, so that every reader
-    // of the launcher agrees on what it holds.
-    const auto value = nlohmann::json::parse(text, nullptr, false);
-    if (!value.is_discarded()) error = parsed->parser.parse(value.dump()).get(parsed->root);
+    // of the launcher agrees on what it holds. The fast reader stopped at the number, so the nesting of
+    // the rest is judged first.
+    if (!platform::json_nesting_within_limit(text)) {
+      error = simdjson::DEPTH_ERROR;
+    } else {
+      const auto value = nlohmann::json::parse(text, nullptr, false);
+      if (!value.is_discarded()) error = parsed->parser.parse(value.dump()).get(parsed->root);
+    }
   }
   if (error) return refuse(simdjson::error_message(error));
   return JsonDocument(std::move(parsed));

@@ -11,16 +11,20 @@ namespace {
 
 constexpr auto kManifestTimeLimit = std::chrono::seconds(20);
 constexpr std::string_view kLogContext = "manifest";
+// A manifest of a large build is a few megabytes; a body far beyond that is not taken into memory.
+constexpr std::size_t kMaxManifest = 64 << 20;
 
-// Keeps the body of an accepted answer; stops at once at an error status.
+// Keeps the body of an accepted answer; stops at once at an error status or a body that is too long.
 class BodySink : public ResponseSink {
  public:
   bool on_status(long status) override { return status < 400 || status > 599; }
   bool on_body(std::span<const unsigned char> bytes) override {
-    body.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return true;
+    too_long = bytes.size() > kMaxManifest - body.size();
+    if (!too_long) body.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return !too_long;
   }
   std::string body;
+  bool too_long = false;
 };
 
 ErrorText no_connection(std::string_view logged) {
@@ -41,6 +45,7 @@ std::variant<JsonDocument, ManifestRefused, ErrorText> fetch_manifest(HttpClient
   }
   if (outcome.status >= 400 && outcome.status <= 599)
     return no_connection("HTTP status " + status_text(outcome.status) + " for url (" + address + ")");
+  if (sink.too_long) return no_connection("the manifest is longer than " + std::to_string(kMaxManifest) + " bytes");
   if (outcome.error) return no_connection(*outcome.error);
   std::string why;
   auto document = JsonDocument::parse(sink.body, &why);

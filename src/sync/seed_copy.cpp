@@ -27,9 +27,8 @@ std::variant<bool, ErrorText> take_from_seed(const std::filesystem::path& source
   const auto meta = platform::file_metadata(source);
   if (!meta || !meta->is_file || meta->size != file.size) return false;
   const auto partial = partial_path(target);
+  if (auto failure = prepare_target(check, file)) return *failure;
   std::error_code error;
-  std::filesystem::create_directories(target.parent_path(), error);
-  if (error) return ErrorText{io_error_text(error)};
   platform::FileStream in;
   if (!in.open(source, platform::FileStream::Mode::read)) return false;
   platform::FileStream out;
@@ -58,9 +57,7 @@ std::variant<bool, ErrorText> take_from_seed(const std::filesystem::path& source
   out.close();
   const std::string digest = hasher.hex_digest();
   if (copied == file.size && digest == file.sha256) {
-    std::filesystem::rename(partial, target, error);
-    if (error) return ErrorText{io_error_text(error)};
-    remember_placed_file(check, file, digest);
+    if (auto failure = place_verified_file(check, file, digest)) return *failure;
     return true;
   }
   std::filesystem::remove(partial, error);

@@ -1,6 +1,8 @@
 #include "sync/sync_command.h"
 
+#include "host/data_dir.h"
 #include "host/stop_flag.h"
+#include "platform/file_lock.h"
 #include "platform/task_runtime.h"
 #include "sync/sync_build.h"
 #include "sync/sync_messages.h"
@@ -27,9 +29,17 @@ CommandResult run_check(platform::AppHandle& app, const std::string& dir, bool q
 
 CommandResult sync(platform::AppHandle& app, const std::string& dir, bool quick) {
   if (sync_running.exchange(true)) return ErrorText{std::string(sync_messages::already_running)};
-  // A stop asked for before this check must not end it.
-  stop_requested.store(false);
-  CommandResult result = run_check(app, dir, quick);
+  CommandResult result = ErrorText{std::string(sync_messages::already_running)};
+  {
+    // A check of another launcher on the same data folder runs too: the lock is held for the whole check.
+    const platform::FileLock lock(data_dir() / "sync.lock");
+    if (lock.state() == platform::FileLock::State::failed) result = ErrorText{lock.error()};
+    if (lock.state() == platform::FileLock::State::held) {
+      // A stop asked for before this check must not end it.
+      stop_requested.store(false);
+      result = run_check(app, dir, quick);
+    }
+  }
   sync_running.store(false);
   return result;
 }

@@ -13,7 +13,7 @@ namespace kovalt {
 extern std::atomic<bool> sync_running;
 
 // Checks and repairs the mod build in the game folder `dir`; `quick` lets unchanged files be trusted from
-// the hash cache. Refused at once while another check runs.
+// the hash cache. Refused at once while another check runs, also one of another launcher process.
 CommandResult sync(platform::AppHandle& app, const std::string& dir, bool quick);
 
 }  // namespace kovalt

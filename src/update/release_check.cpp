@@ -8,6 +8,10 @@ namespace kovalt {
 namespace {
 
 constexpr long kNoContent = 204;
+// A silent host must not hold the launcher's start: it counts as no update, like a failed request.
+constexpr std::chrono::seconds kTimeLimit{10};
+// A release document is a few hundred bytes; anything far larger is not one.
+constexpr std::uint64_t kMaxDocument = 1 << 20;
 
 }  // namespace
 
@@ -15,7 +19,10 @@ CheckOutcome check_release(const std::vector<std::string>& endpoints, const SemV
   std::optional<ReleaseDocument> document;
   std::optional<std::string> last_error;
   for (const auto& endpoint : endpoints) {
-    auto reply = update_get({.url = expand_endpoint(endpoint, running.text()), .accept = "application/json"});
+    auto reply = update_get({.url = expand_endpoint(endpoint, running.text()),
+                             .accept = "application/json",
+                             .timeout = kTimeLimit,
+                             .max_body = kMaxDocument});
     if (auto* error = std::get_if<std::string>(&reply)) {
       last_error = std::move(*error);
       continue;

@@ -1,6 +1,7 @@
 #include "update/release_document.h"
 
 #include "platform/build_target.h"
+#include "platform/json_nesting.h"
 
 namespace kovalt {
 
@@ -13,6 +14,9 @@ bool optional_text(const nlohmann::json& document, const char* key) {
 }  // namespace
 
 std::variant<ReleaseDocument, std::string> read_release_document(std::string_view body) {
+  if (!platform::json_nesting_within_limit(body))
+    return "the release document is not JSON: it is nested deeper than " +
+           std::to_string(platform::kMaxJsonNesting) + " levels";
   nlohmann::json document;
   try {
     document = nlohmann::json::parse(body);

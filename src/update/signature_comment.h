@@ -7,7 +7,8 @@
 
 namespace kovalt {
 
-// The trusted comment of a Base64 signature file; empty when the text does not decode to UTF-8 or has no
+// The trusted comment of a Base64 signature file, read from its third line (untrusted comment, signature,
+// trusted comment, global signature); empty when the text does not decode to UTF-8 or that line is no
 // "trusted comment: " line.
 std::string signature_trusted_comment(std::string_view signature_base64);
 

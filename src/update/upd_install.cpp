@@ -24,6 +24,9 @@ ErrorText failed(const char* context, const std::string& error, const char* repl
   return ErrorText{reply};
 }
 
+// The installer is held in memory to be verified; a launcher's installer is a few megabytes.
+constexpr std::uint64_t kMaxInstaller = 256ull << 20;
+
 struct DownloadError {
   std::string text;
 };
@@ -35,6 +38,7 @@ std::variant<std::string, DownloadError> download_installer(platform::AppHandle&
       .url = offer.download_url,
       .accept = "application/octet-stream",
       .timeout = offer.download_timeout,
+      .max_body = kMaxInstaller,
       .on_chunk =
           [&](std::string_view chunk, std::optional<std::uint64_t> total) {
             if (auto fraction = progress.on_chunk(chunk.size(), total, DownloadProgress::Clock::now()))

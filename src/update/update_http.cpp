@@ -15,6 +15,7 @@ struct Transfer {
   const UpdateRequest* request = nullptr;
   UpdateResponse response = {};
   bool cut_short = false;  // a failure status: its body is not wanted
+  bool too_long = false;   // the body passed the request's limit
 };
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -39,6 +40,10 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     return CURL_WRITEFUNC_ERROR;
   }
   const std::string_view chunk(data, size * count);
+  if (chunk.size() > transfer.request->max_body - transfer.response.body.size()) {
+    transfer.too_long = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
   transfer.response.body.append(chunk);
   if (transfer.request->on_chunk) {
     curl_off_t length = -1;
@@ -80,6 +85,7 @@ std::variant<UpdateResponse, std::string> update_get(const UpdateRequest& reques
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::chrono::milliseconds(*request.timeout).count()));
 
   const CURLcode code = curl_easy_perform(c);
+  if (transfer.too_long) return "the response is longer than " + std::to_string(request.max_body) + " bytes";
   if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && transfer.cut_short))
     return std::string(curl_easy_strerror(code)) + (error[0] ? std::string(": ") + error : std::string());
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &transfer.response.status);

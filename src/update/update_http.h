@@ -19,6 +19,7 @@ struct UpdateRequest {
   std::string url;
   std::string accept;
   std::optional<std::chrono::seconds> timeout = std::nullopt;
+  std::uint64_t max_body = 0;  // a success body longer than this fails the request
   BodyChunkSink on_chunk = nullptr;  // optional
 };
 
@@ -30,7 +31,8 @@ struct UpdateResponse {
 
 bool is_success(long status);
 
-// The response, or the transfer's error text. A response with a failure status ends at its headers.
+// The response, or the transfer's error text. A response with a failure status ends at its headers; a
+// success body that passes `max_body` ends there as a failed transfer.
 std::variant<UpdateResponse, std::string> update_get(const UpdateRequest& request);
 
 }  // namespace kovalt

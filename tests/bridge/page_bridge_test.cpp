@@ -65,6 +65,11 @@ TEST(PageBridge, AnyOtherMessageIsDroppedWithoutHarm) {
       R"({"token":"5eed","kind":"invoke","id":1,"cmd":null})",
   };
   for (const char* text : messages) EXPECT_FALSE(parse_page_message(text, kToken)) << text;
+  // Arguments nested deeper than any reader of the launcher takes (a writer would recurse through them).
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  EXPECT_FALSE(parse_page_message(R"({"token":"5eed","kind":"invoke","id":1,"cmd":"save_settings","args":{"v":)" +
+                                      deep + "}}",
+                                  kToken));
 }
 
 TEST(PageBridge, RepliesAndEventsCarryAnyTextIntact) {

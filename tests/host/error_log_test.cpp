@@ -24,14 +24,18 @@ TEST_F(ErrorLogTest, AppendsOneTimedLinePerCallAndCreatesTheFolder) {
                           std::chrono::system_clock::now().time_since_epoch()).count();
   log_error("manifest", "HTTP 503");
   log_error("update check", "first\nsecond");
+  // A storage name from the manifest that tries to start a line of its own.
+  log_error("a.pbo\r\n1700000000 manifest", "404 Not Found\t\x1b[2J\x7f");
   const auto after = std::chrono::duration_cast<std::chrono::seconds>(
                          std::chrono::system_clock::now().time_since_epoch()).count();
 
   const std::string text = test::read_file(log);
   std::smatch match;
-  ASSERT_TRUE(std::regex_match(text, match, std::regex("(\\d+) manifest: HTTP 503\n(\\d+) update check: first\nsecond\n")))
+  ASSERT_TRUE(std::regex_match(text, match,
+                                std::regex(R"((\d+) manifest: HTTP 503\n(\d+) update check: first\\nsecond\n)"
+                                           R"((\d+) a\.pbo\\r\\n1700000000 manifest: 404 Not Found\t\\x1b\[2J\\x7f\n)")))
       << text;
-  for (int i : {1, 2}) {
+  for (int i : {1, 2, 3}) {
     EXPECT_GE(std::stoll(match[i]), before);
     EXPECT_LE(std::stoll(match[i]), after);
   }

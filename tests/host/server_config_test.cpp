@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace kovalt {
 
 // Readable failures: the record as JSON.
@@ -89,8 +91,18 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"news text", R"({"news": "Вайп в пятницу"})", [](Config& c) { c.news = "Вайп в пятницу"; }},
         Case{"empty mods replace the built-in ones", R"({"mods": []})", [](Config& c) { c.mods.clear(); }},
         Case{"mod as a one-element array", R"({"mods": [["@A"]]})", [](Config& c) { c.mods = {{"@A", "", ""}}; }},
-        Case{"mod as a full array", R"({"mods": [["@A", "11", "22"], []]})",
-             [](Config& c) { c.mods = {{"@A", "11", "22"}, {}}; }},
+        Case{"mod as a full array", R"({"mods": [["@A", "11", "22"], ["@B"]]})",
+             [](Config& c) { c.mods = {{"@A", "11", "22"}, {"@B", "", ""}}; }},
+        // A mod folder is one plain folder name: anything else could make the check work outside it.
+        Case{"mod as an empty array", R"({"mods": [["@A"], []]})", nullptr},
+        Case{"mod folder empty", R"({"mods": [{"dir": ""}]})", nullptr},
+        Case{"mod folder .", R"({"mods": [["@A"], ["."]]})", nullptr},
+        Case{"mod folder ..", R"({"mods": [{"dir": ".."}]})", nullptr},
+        Case{"mod folder with a slash", R"({"mods": [{"dir": "@A/addons"}]})", nullptr},
+        Case{"mod folder with a backslash", R"({"mods": [{"dir": "..\\@A"}]})", nullptr},
+        Case{"mod folder with a drive", R"({"mods": [{"dir": "C:@A"}]})", nullptr},
+        Case{"mod folder with dots in its name", R"({"mods": [{"dir": "@A.b..c"}]})",
+             [](Config& c) { c.mods = {{"@A.b..c", "", ""}}; }},
         Case{"mod array with four elements", R"({"mods": [["@A", "1", "2", "3"]]})", nullptr},
         Case{"mod array holding a number", R"({"mods": [["@A", 1]]})", nullptr},
         Case{"mod as a bare string", R"({"mods": ["@A"]})", nullptr},
@@ -122,12 +134,23 @@ INSTANTIATE_TEST_SUITE_P(
              [](Config& c) { c.update = {"http://127.0.0.1/u"}; }},
         Case{"update as a string", R"({"update": "http://127.0.0.1/u"})", nullptr},
         Case{"update holding a number", R"({"update": [1]})", nullptr},
+        Case{"nested within the limit", R"({"port": 1, "x": )" + std::string(127, '[') + std::string(127, ']') + "}",
+             [](Config& c) { c.port = 1; }},
+        Case{"nested too deep", R"({"port": 1, "x": )" + std::string(128, '[') + std::string(128, ']') + "}", unchanged},
+        Case{"nested 100000 deep", R"({"port": 1, "x": )" + std::string(100000, '[') + std::string(100000, ']') + "}",
+             unchanged},
         Case{"restarts replaced whole", R"({"restarts": ["anything"]})", [](Config& c) { c.restarts = {"anything"}; }}),
     [](const ::testing::TestParamInfo<Case>& info) { return "case_" + std::to_string(info.index); });
 
 TEST(ServerConfig, UnreadableFileGivesTheBuiltInRecord) {
   test::TempDir dir;
   std::filesystem::create_directory(dir / "server.json");  // a folder cannot be read as a file
+  EXPECT_EQ(load_server_config_from(dir / "server.json"), built_in());
+}
+
+TEST(ServerConfig, APipeInPlaceOfTheFileIsNotWaitedFor) {
+  test::TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "server.json").c_str(), 0600), 0);  // nobody ever writes into it
   EXPECT_EQ(load_server_config_from(dir / "server.json"), built_in());
 }
 

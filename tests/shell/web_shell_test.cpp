@@ -193,9 +193,11 @@ TEST(WebShell, PagesOfOtherOriginsGetNothing) {
     const seen = typeof window.__KOVALT__;
     const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kovalt;
     if (channel) {
-      for (const token of ['', 'guess', undefined])
+      for (const token of ['', 'guess', undefined, null, 5, {}, []])
         channel.postMessage(JSON.stringify({ token, kind: 'invoke', id: 1, cmd: 'evil', args: {} }));
       channel.postMessage(JSON.stringify({ kind: 'invoke', id: 2, cmd: 'evil', args: {} }));
+      for (const odd of [null, 7, 'not json', '[1]', '['.repeat(100000) + ']'.repeat(100000)])
+        channel.postMessage(typeof odd === 'string' ? odd : JSON.stringify(odd));
     }
     setTimeout(() => { fetch('/seen?bridge=' + seen + '&channel=' + !!channel); }, 300);
   </script>)";

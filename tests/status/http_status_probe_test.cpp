@@ -19,6 +19,8 @@ using test::online_record;
 const ServerStatus kOffline = test::error_record("offline");
 
 TEST(HttpStatusProbe, ReadsTheDocumentWhateverTheStatusCode) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::string padding(100 << 10, ' ');
   const struct {
     const char* label;
     HttpResponse response;
@@ -45,6 +47,8 @@ TEST(HttpStatusProbe, ReadsTheDocumentWhateverTheStatusCode) {
       {"HTML", {200, "text/html", "<html><body>up</body></html>"}, std::nullopt},
       {"empty body", {200, "application/json", ""}, std::nullopt},
       {"JSON with trailing text", {200, "application/json", R"({"ok":true} x)"}, std::nullopt},
+      {"nested 100000 deep", {200, "application/json", R"({"ok":true,"x":)" + deep + "}"}, std::nullopt},
+      {"longer than a status document can be", {200, "application/json", R"({"ok":true})" + padding}, std::nullopt},
   };
   for (const auto& c : cases) {
     HttpResponder server(c.response);

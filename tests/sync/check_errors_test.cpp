@@ -24,6 +24,10 @@ std::vector<std::string> log_lines(const std::string& log) {
   return lines;
 }
 
+// A hostile document: an integer beyond 64 bits, then arrays nested 100000 deep.
+const std::string kDeepDocument =
+    R"({"n": 123456789012345678901234567890, "files": [], "deep": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
+
 class CheckErrors : public test::BuildFixture {
  protected:
   CheckErrors() {
@@ -66,11 +70,15 @@ TEST_F(CheckErrors, AManifestThatCannotBeHadEndsWithNoConnectionAndOneLogLine) {
       {"empty body", "/build/empty.json", "manifest: "},
       {"not JSON", "/build/text.json", "manifest: "},
       {"with byte-order mark", "/build/bom.json", "manifest: "},
+      {"nested 100000 deep", "/build/deep.json", "manifest: "},
+      {"longer than a manifest can be", "/build/long.json", "manifest: the manifest is longer than 67108864 bytes"},
       {"no server", "", "manifest: "},
   };
   test::write_file(stored("empty.json"), "");
   test::write_file(stored("text.json"), "{files");
   test::write_file(stored("bom.json"), "\xEF\xBB\xBF{}");
+  test::write_file(stored("deep.json"), kDeepDocument);
+  test::write_file(stored("long.json"), json({{"files", entries}}).dump() + std::string((64 << 20) + 1, ' '));
   test::write_file(data / "manifest.json", "{}");
   for (const auto& [label, path, logged] : cases) {
     std::filesystem::remove(data / "error.log");
@@ -121,6 +129,15 @@ TEST_F(CheckErrors, OfflineUsesTheCachedManifestAndCannotFetch) {
   EXPECT_THAT(nginx->requests(), IsEmpty());
 }
 
+TEST_F(CheckErrors, DeeplyNestedDataFilesReadAsBroken) {
+  test::write_file(data / "manifest.json", kDeepDocument);
+  test::write_file(data / "hashes.json", kDeepDocument);
+  manifest_url.clear();
+  const auto result = run();
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(result.value()["missing"], json({"@CF"}));  // no manifest files: judged by its addons folder
+}
+
 TEST_F(CheckErrors, AMissingAssetEndsTheCheckBeforeLaterFiles) {
   std::filesystem::remove(stored("a.pbo"));
   const auto result = run();
@@ -132,12 +149,13 @@ TEST_F(CheckErrors, AMissingAssetEndsTheCheckBeforeLaterFiles) {
   EXPECT_FALSE(std::filesystem::exists(data / "hashes.json"));  // nothing was learned, so nothing is written
 }
 
-TEST_F(CheckErrors, ABodyLongerThanTheManifestSizeIsKeptAsPartialAndReplacedNextTime) {
-  test::write_file(stored("a.pbo"), "aaaaEXTRA");
+TEST_F(CheckErrors, ABodyLongerThanTheManifestSizeIsCutThereAndReplacedNextTime) {
+  // A storage that keeps sending fills no disk: the transfer ends as the body passes the file's size.
+  test::write_file(stored("a.pbo"), "aaaa" + std::string(8 << 20, 'X'));
   const auto result = run();
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error(), "a.pbo пришёл не целиком, жмите ещё раз");
-  EXPECT_EQ(test::read_file(build_file("@CF/addons/a.pbo.part")), "aaaaEXTRA");
+  EXPECT_EQ(test::read_file(build_file("@CF/addons/a.pbo.part")), "aaaa");
   EXPECT_FALSE(std::filesystem::exists(build_file("@CF/addons/a.pbo")));
 
   test::write_file(stored("a.pbo"), "aaaa");

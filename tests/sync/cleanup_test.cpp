@@ -68,6 +68,60 @@ TEST_F(Cleanup, AHostileManifestWritesAndDeletesNothingOutsideTheBuildFolder) {
     EXPECT_NE(entry.path().filename(), "evil") << entry.path();
 }
 
+// Links inside the build folder lead anywhere; the check writes, moves and deletes nothing through them.
+TEST_F(Cleanup, LinksInTheBuildFolderAreNeverWrittenOrDeletedThrough) {
+  const auto build = game / "!KovaltOrska";
+  const auto outside = root / "outside";
+  const struct {
+    const char* name;
+    std::filesystem::path link;  // made to point at `outside`, or at outside/victim for a partial file
+    bool to_file;
+  } cases[] = {
+      {"partial file", build / "@CF/addons/cf.pbo.part", true},
+      {"folder on the way", build / "@CF/addons", false},
+      {"mod folder", build / "@CF", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(build);
+    std::filesystem::remove_all(outside);
+    std::filesystem::remove(data / "hashes.json");
+    test::write_file(outside / "victim", "v");  // shorter than the file: a partial file would be resumed
+    test::write_file(outside / "stray.pbo", "not in the manifest");
+    std::filesystem::create_directories(c.link.parent_path());
+    if (c.to_file)
+      std::filesystem::create_symlink(outside / "victim", c.link);
+    else
+      std::filesystem::create_directory_symlink(outside, c.link);
+
+    const auto result = run();
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(test::read_file(build / "@CF/addons/cf.pbo"), "cf");
+    EXPECT_EQ(test::read_file(build / "@CF/addons/Keys/CF.bikey"), "key");
+    EXPECT_FALSE(std::filesystem::is_symlink(c.link));
+    std::vector<std::string> outside_files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(outside))
+      outside_files.push_back(entry.path().lexically_relative(outside).string());
+    EXPECT_THAT(outside_files, UnorderedElementsAre("victim", "stray.pbo"));
+    EXPECT_EQ(test::read_file(outside / "victim"), "v");
+  }
+}
+
+// A mod folder that is a link and already holds every file: nothing to fetch, and the cleanup leaves what
+// the link leads to alone.
+TEST_F(Cleanup, ALinkedModFolderIsNotCleanedUp) {
+  const auto outside = root / "outside";
+  test::write_file(outside / "addons/cf.pbo", "cf");
+  test::write_file(outside / "addons/Keys/CF.bikey", "key");
+  test::write_file(outside / "stray.pbo", "not in the manifest");
+  std::filesystem::create_directories(game / "!KovaltOrska");
+  std::filesystem::create_directory_symlink(outside, game / "!KovaltOrska" / "@CF");
+  const auto result = run();
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(test::read_file(outside / "stray.pbo"), "not in the manifest");
+  EXPECT_THAT(file_requests(), ::testing::IsEmpty());
+}
+
 TEST(ListFilesRecursive, ListsFilesAndLinksDepthFirstAndNothingForAMissingFolder) {
   test::TempDir dir;
   test::write_file(dir / "a/b/c.txt", "");

@@ -1,5 +1,7 @@
 // The check's fast JSON reader and its writer must agree with the general reader and writer of the
 // launcher's other files, byte for byte: the cached manifest is read back by both.
+#include "host/json_files.h"
+#include "support/temp_dir.h"
 #include "sync/json_document.h"
 #include "sync/pretty_json_writer.h"
 
@@ -18,6 +20,41 @@ TEST(JsonDocument, AcceptsExactlyWhatTheGeneralReaderAccepts) {
   };
   for (const auto& text : texts)
     EXPECT_EQ(JsonDocument::parse(text).has_value(), nlohmann::json::accept(text)) << text;
+}
+
+// Hostile documents nested far deeper than any of the launcher's are refused by both readers alike, before
+// anything recursive sees them; the big integer sends the fast reader's text to the general one.
+TEST(JsonDocument, RefusesDocumentsNestedDeeperThanTheLimitLikeEveryReader) {
+  const auto nested = [](std::size_t depth, const std::string& inside = "") {
+    return std::string(depth, '[') + inside + std::string(depth, ']');
+  };
+  const std::string big = "123456789012345678901234567890";
+  const struct {
+    const char* name;
+    std::string text;
+    bool accepted;
+  } cases[] = {
+      {"at the limit", nested(128), true},
+      {"at the limit with a big integer", "[" + big + "," + nested(127) + "]", true},
+      {"one level deeper", nested(129), false},
+      {"objects and arrays", "{\"a\":" + nested(64, "{\"b\":" + nested(64) + "}") + "}", false},
+      {"brackets inside strings do not count", "[\"" + std::string(500, '[') + "\\\"{\"]", true},
+      {"100000 deep after a big integer", "{\"n\":" + big + ",\"deep\":" + nested(100000) + "}", false},
+      {"100000 deep", nested(100000), false},
+  };
+  test::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string why;
+    const auto document = JsonDocument::parse(c.text, &why);
+    EXPECT_EQ(document.has_value(), c.accepted) << why;
+    if (document) {
+      EXPECT_EQ(pretty_json_text(document->root()), nlohmann::json::parse(c.text).dump(2));
+    }
+    test::write_file(dir / "f.json", c.text);
+    EXPECT_EQ(read_json_file(dir / "f.json").is_null(), !c.accepted);
+    EXPECT_EQ(JsonDocument::read_file(dir / "f.json").has_value(), c.accepted);
+  }
 }
 
 TEST(JsonDocument, RefusesAByteOrderMarkAndSaysWhy) {

@@ -5,6 +5,7 @@
 #include "support/cutting_http_server.h"
 #include "sync/hash_cache.h"
 
+#include <fstream>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -129,6 +130,26 @@ TEST_F(Resume, AStopDuringADownloadKeepsThePartialFileForTheResume) {
   ASSERT_TRUE(resumed.ok()) << resumed.error();
   EXPECT_EQ(test::read_file(target), big);
   EXPECT_THAT(file_requests().back(), HasSubstr("206 range=bytes=" + std::to_string(kept) + "-"));
+}
+
+// Another program (a second launcher, say) writes into the partial file while the download runs: what is
+// on disk then is not what was verified, and it never replaces the target.
+TEST_F(Resume, APartialFileThatSomeoneElseWroteToIsNeverPutInPlace) {
+  folder = "slow";
+  manifest_url = nginx->url("/slow/manifest.json");
+  add_file("@CF/addons/big.pbo", big);
+  test::write_file(target, "old");
+  bool written = false;
+  app.on_event = [&](const json& event) {
+    if (written || !event.contains("mods") || event["mods"][0]["s"] != "load" || event["mods"][0]["p"] == 0) return;
+    std::ofstream(partial, std::ios::binary | std::ios::app) << pattern_bytes(big.size(), 9);
+    written = true;
+  };
+  const auto result = run();
+  ASSERT_TRUE(written);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "big.pbo пришёл не целиком, жмите ещё раз");
+  EXPECT_EQ(test::read_file(target), "old");
 }
 
 TEST_F(Resume, AStopDuringHashingSavesTheEntriesOfTheFilesAlreadyHashed) {

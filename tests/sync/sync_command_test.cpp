@@ -5,6 +5,7 @@
 #include "host/steam.h"
 #include "host/stop_flag.h"
 #include "host/window_commands.h"
+#include "platform/file_lock.h"
 #include "support/named_process.h"
 #include "support/temp_dir.h"
 
@@ -96,6 +97,37 @@ TEST_F(SyncCommand, ACheckThatFailsAbnormallyReleasesTheGuard) {
   ASSERT_TRUE(wait_for_events(app, 1));
   sync_stop();
   EXPECT_EQ(next.get().error(), kNoLogin);
+}
+
+TEST_F(SyncCommand, ACheckOfAnotherLauncherOnTheSameFoldersIsRunningToo) {
+  std::filesystem::remove(game / "DayZ_x64.exe");  // a check that runs ends at once with its own text
+  std::filesystem::create_directories(data);
+  {
+    const platform::FileLock other_launcher(data / "sync.lock");
+    ASSERT_EQ(other_launcher.state(), platform::FileLock::State::held);
+    const auto refused = sync(app, game.string(), false);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "Проверка уже идёт");
+    EXPECT_FALSE(sync_running);
+  }
+  const auto after = sync(app, game.string(), false);
+  ASSERT_FALSE(after.ok());
+  EXPECT_EQ(after.error(), "Не нашёл DayZ, укажите папку игры в настройках");
+  // The lock was given back: the next launcher takes it.
+  EXPECT_EQ(platform::FileLock(data / "sync.lock").state(), platform::FileLock::State::held);
+}
+
+TEST(FileLock, ExcludesEveryOtherHolderUntilReleased) {
+  test::TempDir dir;
+  auto first = std::make_unique<platform::FileLock>(dir / "a.lock");
+  EXPECT_EQ(first->state(), platform::FileLock::State::held);
+  EXPECT_EQ(platform::FileLock(dir / "a.lock").state(), platform::FileLock::State::busy);
+  EXPECT_EQ(platform::FileLock(dir / "b.lock").state(), platform::FileLock::State::held);
+  first.reset();
+  EXPECT_EQ(platform::FileLock(dir / "a.lock").state(), platform::FileLock::State::held);
+  const platform::FileLock nowhere(dir / "none" / "a.lock");
+  EXPECT_EQ(nowhere.state(), platform::FileLock::State::failed);
+  EXPECT_THAT(nowhere.error(), HasSubstr("(os error 2)"));
 }
 
 TEST_F(SyncCommand, TheGameFolderIsCheckedBeforeSteam) {

@@ -123,6 +123,9 @@ TEST_F(MinisignVerify, TrustedCommentOfTheLaunchersRule) {
   EXPECT_EQ(signature_trusted_comment(base64(crlf)), "timestamp:1\tfile:KovaltOrska_0.2.2_x64-setup.exe");
   EXPECT_EQ(signature_trusted_comment("not base64"), "");
   EXPECT_EQ(signature_trusted_comment(base64("untrusted comment: only\n")), "");
+  // The comment is the signed third line only, never an earlier line that looks like one.
+  EXPECT_EQ(signature_trusted_comment(base64("trusted comment: _0.2.9_\nRWQ\ntrusted comment: _0.2.0_\nx\n")), "_0.2.0_");
+  EXPECT_EQ(signature_trusted_comment(base64("trusted comment: _0.2.9_\nRWQ\n")), "");
   EXPECT_TRUE(names_version("file:KovaltOrska_0.2.2_x64", "0.2.2"));
   EXPECT_FALSE(names_version("file:KovaltOrska_0.2.2_x64", "0.2.3"));
   EXPECT_FALSE(names_version("version:0.2.2", "0.2.2"));

@@ -4,8 +4,11 @@
 #include "update/update_fixture.h"
 
 #include "platform/executable_path.h"
+#include "support/loopback.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace kovalt {
 namespace {
@@ -50,6 +53,9 @@ TEST_F(UpdCheck, AcceptsOnlyReleasesWhoseSignatureNamesTheirVersion) {
   const std::string comment = "timestamp:1714557600\tfile:KovaltOrska_0.2.2_amd64.deb";
   const std::string signature = key->signature_base64("installer", comment);
   const std::string crlf_file = test::with_crlf(key->signature_file("installer", "x _0.2.2_"));
+  // A genuine signature of an older release whose unsigned first line poses as a trusted comment.
+  std::string forged = key->signature_file("installer", "file:KovaltOrska_0.2.0_amd64.deb");
+  forged.replace(0, forged.find('\n'), "trusted comment: _0.2.9_");
 
   struct Case {
     const char* name;
@@ -66,6 +72,8 @@ TEST_F(UpdCheck, AcceptsOnlyReleasesWhoseSignatureNamesTheirVersion) {
        {"update check: signature is not for 0.2.2: "}},
       {"carriage returns", "0.2.3", base64(crlf_file), "linux-x86_64-deb", nullptr,
        {"update check: signature is not for 0.2.3: x _0.2.2_"}},
+      {"untrusted comment posing as the trusted one", "0.2.9", base64(forged), "linux-x86_64-deb", nullptr,
+       {"update check: signature is not for 0.2.9: file:KovaltOrska_0.2.0_amd64.deb"}},
       {"same version", "0.2.1", signature, "linux-x86_64-deb", nullptr, {}},
       {"older version", "0.1.9", signature, "linux-x86_64-deb", nullptr, {}},
       {"pre-release of the running version", "0.2.1-rc.1", signature, "linux-x86_64-deb", nullptr, {}},
@@ -120,6 +128,16 @@ TEST_F(UpdCheck, EndpointsFromTheConfigurationAndTheirFailures) {
   const std::string good = nginx->url("/launcher/latest.json");
   const std::string missing = nginx->url("/launcher/missing.json");
   const std::string refused = "http://127.0.0.1:1/latest.json";
+  // A host that takes the connection and never answers (nobody accepts it; the system holds it).
+  int silent_port = 0;
+  const int silent = test::listen_on_loopback(silent_port);
+  const std::string silent_url = "http://127.0.0.1:" + std::to_string(silent_port) + "/latest.json";
+  // A document that reads, but after a megabyte of padding.
+  nlohmann::json padded_document = {{"version", "0.2.2"}, {"platforms", nlohmann::json::object()}};
+  write_file(home_ / "www" / "launcher" / "padded.json", std::string(1 << 20, ' ') + padded_document.dump());
+  write_file(home_ / "www" / "launcher" / "deep.json",
+             R"({"version": "0.2.2", "platforms": {"linux-x86_64": )" + std::string(100000, '[') +
+                 std::string(100000, ']') + "}}");
 
   struct Case {
     const char* name;
@@ -142,6 +160,12 @@ TEST_F(UpdCheck, EndpointsFromTheConfigurationAndTheirFailures) {
        "update check: Couldn't connect to server"},
       {"a document that does not read", {nginx->url("/launcher/broken.json")}, true, nullptr,
        "update check: the release document is not JSON"},
+      {"a silent host is passed over", {silent_url, good}, true, "0.2.2", ""},
+      {"a silent host alone", {silent_url}, true, nullptr, "update check: Timeout was reached"},
+      {"a document nested 100000 deep", {nginx->url("/launcher/deep.json")}, true, nullptr,
+       "update check: the release document is not JSON: it is nested deeper than 128 levels"},
+      {"an oversized document", {nginx->url("/launcher/padded.json")}, true, nullptr,
+       "update check: the response is longer than 1048576 bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -156,6 +180,7 @@ TEST_F(UpdCheck, EndpointsFromTheConfigurationAndTheirFailures) {
       EXPECT_TRUE(log[0].starts_with(c.log_prefix)) << log[0];
     }
   }
+  close(silent);
 }
 
 TEST_F(UpdCheck, WithoutConfiguredEntriesTheSettingsEndpointsServe) {

@@ -107,8 +107,13 @@ TEST_F(UpdInstall, DownloadFailuresAreLoggedAndUseTheOfferUp) {
        "update download: Download request failed with status: 404 Not Found"},
       // The 900-second limit, shortened: a slower download fails the same way.
       {"too slow", "/slow/setup.deb", std::chrono::seconds(1), "update download: Timeout was reached"},
+      // A host that sends without end is cut off instead of filling the memory.
+      {"endless", "/dl/huge.deb", std::chrono::seconds(900),
+       "update download: the response is longer than 268435456 bytes"},
   };
   write_file(home_ / "www" / "slow" / "setup.deb", bytes);
+  write_file(home_ / "www" / "dl" / "huge.deb", "");
+  std::filesystem::resize_file(home_ / "www" / "dl" / "huge.deb", 300ull << 20);  // sparse: no disk space taken
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     clear_log();

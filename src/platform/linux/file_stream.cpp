@@ -19,8 +19,8 @@ Result<void> FileStream::open(const std::filesystem::path& path, Mode mode) {
   int flags = O_CLOEXEC;
   switch (mode) {
     case Mode::read: flags |= O_RDONLY; break;
-    case Mode::create_truncate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
-    case Mode::append: flags |= O_WRONLY | O_APPEND; break;
+    case Mode::create_truncate: flags |= O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW; break;
+    case Mode::append: flags |= O_WRONLY | O_APPEND | O_NOFOLLOW; break;
   }
   int fd;
   do fd = ::open(path.c_str(), flags, 0666);

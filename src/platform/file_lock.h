@@ -1,0 +1,37 @@
+// An exclusive lock on a file that every process sees, so that two launchers never work on the same files
+// at once. It is tried once, never waited for, and held until the object goes (or the process ends). Two
+// holders in one process exclude each other as well. On Linux it is flock on the file; on Windows
+// LockFileEx (LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY) on a handle opened with OPEN_ALWAYS and
+// full sharing.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace kovalt::platform {
+
+class FileLock {
+ public:
+  enum class State {
+    held,
+    busy,    // someone else holds it
+    failed,  // the file could not be opened or locked: see error()
+  };
+
+  // Creates the file when it is missing.
+  explicit FileLock(const std::filesystem::path& file);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  State state() const { return state_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  State state_ = State::failed;
+  std::string error_;
+  std::intptr_t handle_ = -1;  // the system's handle of the open file
+};
+
+}  // namespace kovalt::platform
