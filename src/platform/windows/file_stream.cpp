@@ -1,0 +1,73 @@
+#include "platform/file_stream.h"
+
+#include "platform/os_error.h"
+#include "platform/windows/long_path.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace kovalt::platform {
+
+namespace {
+
+HANDLE file_handle(NativeHandle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+Failure last_error() { return Failure{os_error_text(static_cast<int>(GetLastError()))}; }
+
+// One ReadFile or WriteFile moves at most this much.
+constexpr std::size_t kMostPerCall = 1u << 30;
+
+}  // namespace
+
+Result<void> FileStream::open(const std::filesystem::path& path, Mode mode) {
+  close();
+  DWORD access = GENERIC_WRITE;
+  DWORD disposition = OPEN_EXISTING;
+  DWORD flags = FILE_ATTRIBUTE_NORMAL;
+  switch (mode) {
+    case Mode::read:
+      access = GENERIC_READ;
+      // The files are read once from start to end: let the system read ahead generously.
+      flags |= FILE_FLAG_SEQUENTIAL_SCAN;
+      break;
+    case Mode::create_truncate: disposition = CREATE_ALWAYS; break;
+    case Mode::append: access = FILE_APPEND_DATA; break;
+  }
+  // Others may read, write, rename and delete the file meanwhile, as on other systems.
+  const HANDLE file = CreateFileW(long_path(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, disposition, flags, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return last_error();
+  handle_ = reinterpret_cast<NativeHandle>(file);
+  return {};
+}
+
+Result<std::size_t> FileStream::read(std::span<unsigned char> buffer) {
+  std::size_t filled = 0;
+  // Fill the whole chunk unless the file ends, so that chunks have the size the callers count with.
+  while (filled < buffer.size()) {
+    DWORD got = 0;
+    const auto wanted = static_cast<DWORD>(std::min(buffer.size() - filled, kMostPerCall));
+    if (!ReadFile(file_handle(handle_), buffer.data() + filled, wanted, &got, nullptr)) return last_error();
+    if (got == 0) break;
+    filled += got;
+  }
+  return filled;
+}
+
+Result<void> FileStream::write(std::span<const unsigned char> bytes) {
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    const auto count = static_cast<DWORD>(std::min(bytes.size(), kMostPerCall));
+    if (!WriteFile(file_handle(handle_), bytes.data(), count, &written, nullptr)) return last_error();
+    bytes = bytes.subspan(written);
+  }
+  return {};
+}
+
+void FileStream::close() {
+  if (handle_ != kNoHandle) CloseHandle(file_handle(handle_));
+  handle_ = kNoHandle;
+}
+
+}  // namespace kovalt::platform

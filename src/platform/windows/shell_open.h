@@ -1,0 +1,14 @@
+// Handing a file or link to the Windows shell, which opens it as a double click would.
+#pragma once
+
+#include "platform/result.h"
+
+#include <string>
+
+namespace kovalt::platform {
+
+// ShellExecuteW with the verb "open", no working folder and the normal show state; fails with a text
+// chosen by the shell's result code.
+Result<void> shell_open(const std::wstring& file, const std::wstring& parameters);
+
+}  // namespace kovalt::platform
