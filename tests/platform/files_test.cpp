@@ -1,0 +1,196 @@
+// Files, their metadata and folder listings, under Cyrillic names and paths longer than Windows' old
+// 260-character limit.
+#include "platform/directory_listing.h"
+#include "platform/file_metadata.h"
+#include "platform/file_stream.h"
+#include "platform/os_error.h"
+#include "platform/private_temp_dir.h"
+#include "platform/utf8_path.h"
+#include "platform/whole_file.h"
+#include "support/temp_dir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace kovalt {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::UnorderedElementsAre;
+
+#ifdef _WIN32
+constexpr int kNoSuchFile = ERROR_FILE_NOT_FOUND;
+constexpr int kNoSuchFolder = ERROR_PATH_NOT_FOUND;
+#else
+constexpr int kNoSuchFile = ENOENT;
+constexpr int kNoSuchFolder = ENOENT;
+#endif
+
+// A folder below `base` whose path is more than 300 characters long, made level by level (the library's
+// own folder functions keep to the old limit on Windows).
+fs::path long_folder(const fs::path& base) {
+  fs::path folder = base / platform::path_from_utf8("Папка DayZ");
+  for (int level = 0; level < 8; ++level)
+    folder /= platform::path_from_utf8("очень-длинное-имя-папки-сборки-" + std::to_string(level));
+  fs::path made;
+  for (const auto& part : folder) {
+    made /= part;
+#ifdef _WIN32
+    if (made.has_relative_path()) CreateDirectoryW((L"\\\\?\\" + made.native()).c_str(), nullptr);
+#else
+    fs::create_directory(made);
+#endif
+  }
+  return folder;
+}
+
+// Sets the file's last-write time through the system itself (the C runtime of Windows keeps whole
+// seconds only, rounded towards 1970).
+void set_last_write(const fs::path& file, std::chrono::sys_time<std::chrono::milliseconds> time) {
+#ifdef _WIN32
+  constexpr std::int64_t kStepsFrom1601To1970 = 116'444'736'000'000'000;
+  const std::uint64_t steps = static_cast<std::uint64_t>(time.time_since_epoch().count() * 10'000 + kStepsFrom1601To1970);
+  const FILETIME written{static_cast<DWORD>(steps), static_cast<DWORD>(steps >> 32)};
+  const HANDLE opened = CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(opened, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(SetFileTime(opened, nullptr, nullptr, &written));
+  CloseHandle(opened);
+#else
+  fs::last_write_time(file, std::chrono::file_clock::from_sys(time));
+#endif
+}
+
+std::span<const unsigned char> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
+}
+
+TEST(FileStream, WritesAppendsAndReadsInWholeChunksUnderALongCyrillicPath) {
+  test::TempDir dir;
+  const fs::path folder = long_folder(dir.path());
+  ASSERT_GT(folder.native().size(), 300u);
+  const fs::path file = folder / platform::path_from_utf8("файл.pbo");
+  platform::FileStream out;
+  ASSERT_TRUE(out.open(file, platform::FileStream::Mode::create_truncate).ok());
+  ASSERT_TRUE(out.write(bytes_of("0123456789")).ok());
+  out.close();
+  ASSERT_TRUE(out.open(file, platform::FileStream::Mode::append).ok());
+  ASSERT_TRUE(out.write(bytes_of("abcdef")).ok());
+  out.close();
+
+  platform::FileStream in;
+  ASSERT_TRUE(in.open(file, platform::FileStream::Mode::read).ok());
+  std::array<unsigned char, 7> chunk{};
+  std::vector<std::size_t> counts;
+  std::string content;
+  for (auto got = in.read(chunk); got.ok() && *got > 0; got = in.read(chunk)) {
+    counts.push_back(*got);
+    content.append(reinterpret_cast<const char*>(chunk.data()), *got);
+  }
+  EXPECT_EQ(counts, (std::vector<std::size_t>{7, 7, 2}));
+  EXPECT_EQ(content, "0123456789abcdef");
+  EXPECT_EQ(platform::read_whole_file(file).value_or(""), "0123456789abcdef");
+
+  const auto meta = platform::file_metadata(file);
+  ASSERT_TRUE(meta);
+  EXPECT_TRUE(meta->is_file);
+  EXPECT_FALSE(meta->is_directory);
+  EXPECT_EQ(meta->size, 16u);
+
+  const platform::OpenFolder held(dir.path() / platform::path_from_utf8("Папка DayZ"));
+  const auto below = held.file_metadata(platform::utf8_of(file.lexically_relative(dir.path() / platform::path_from_utf8("Папка DayZ"))));
+  ASSERT_TRUE(below);
+  EXPECT_EQ(below->size, 16u);
+  const auto listing = platform::list_directory(folder);
+  ASSERT_TRUE(listing.ok()) << listing.error();
+  ASSERT_EQ(listing->size(), 1u);
+  EXPECT_EQ(listing->front().name, "файл.pbo");
+}
+
+TEST(FileStream, FailuresGiveTheSystemsText) {
+  test::TempDir dir;
+  platform::FileStream stream;
+  const auto missing = stream.open(dir / "missing.bin", platform::FileStream::Mode::read);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), platform::os_error_text(kNoSuchFile));
+  const auto not_there = stream.open(dir / "missing.bin", platform::FileStream::Mode::append);
+  EXPECT_FALSE(not_there.ok()) << "append opens only an existing file";
+  EXPECT_FALSE(platform::read_whole_file(dir.path()).ok()) << "a folder is no file";
+}
+
+TEST(OpenFolder, ExaminesPathsBelowItWithEitherSeparatorAndFollowsNothingAbove) {
+  test::TempDir dir;
+  test::write_file(dir / "build/@CF/addons/cf.pbo", "12345");
+  const platform::OpenFolder build(dir / "build");
+  const auto file = build.file_metadata("@CF/addons/cf.pbo");
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(file->is_file);
+  EXPECT_EQ(file->size, 5u);
+  const auto folder = build.file_metadata("@CF/addons");
+  ASSERT_TRUE(folder);
+  EXPECT_TRUE(folder->is_directory);
+  EXPECT_FALSE(build.file_metadata("@CF/addons/missing.pbo"));
+  EXPECT_FALSE(platform::OpenFolder(dir / "missing").file_metadata("@CF/addons/cf.pbo"));
+}
+
+TEST(FileMetadata, LastWriteTimesAreWholeUnixSecondsRoundedDown) {
+  using namespace std::chrono;
+  test::TempDir dir;
+  test::write_file(dir / "f", "");
+  const struct {
+    sys_time<milliseconds> written;
+    std::int64_t seconds;
+  } cases[] = {
+      {sys_time<milliseconds>(milliseconds(1'700'000'000'500)), 1'700'000'000},
+      {sys_time<milliseconds>(milliseconds(-1'500)), -2},
+  };
+  for (const auto& c : cases) {
+    set_last_write(dir / "f", c.written);
+    const auto meta = platform::file_metadata(dir / "f");
+    ASSERT_TRUE(meta);
+    EXPECT_EQ(meta->modified_unix_secs, c.seconds);
+  }
+  EXPECT_FALSE(platform::file_metadata(dir / "missing"));
+}
+
+TEST(ListDirectory, NamesEntriesInUtf8AndTellsFoldersApart) {
+  test::TempDir dir;
+  test::write_file(dir.path() / platform::path_from_utf8("Мод/конфиг.cpp"), "");
+  test::write_file(dir / "readme.txt", "");
+  const auto listing = platform::list_directory(dir.path());
+  ASSERT_TRUE(listing.ok()) << listing.error();
+  std::vector<std::pair<std::string, bool>> entries;
+  for (const auto& entry : *listing) entries.emplace_back(entry.name, entry.is_folder);
+  EXPECT_THAT(entries, UnorderedElementsAre(std::pair<std::string, bool>{"Мод", true},
+                                            std::pair<std::string, bool>{"readme.txt", false}));
+  const auto missing = platform::list_directory(dir / "missing");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), platform::os_error_text(kNoSuchFolder));
+}
+
+TEST(PrivateTempDir, EachCallMakesANewFolderNamedFromThePrefix) {
+  const auto first = platform::make_private_temp_dir("kovalt-platform-test-");
+  const auto second = platform::make_private_temp_dir("kovalt-platform-test-");
+  ASSERT_TRUE(first.ok()) << first.error();
+  ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_NE(*first, *second);
+  for (const auto& folder : {*first, *second}) {
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_TRUE(platform::utf8_of(folder.filename()).starts_with("kovalt-platform-test-"));
+    test::write_file(folder / "installer.exe", "MZ");  // the owner may use it
+    EXPECT_EQ(platform::read_whole_file(folder / "installer.exe").value_or(""), "MZ");
+#ifndef _WIN32
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+#endif
+    fs::remove_all(folder);
+  }
+}
+
+}  // namespace
+}  // namespace kovalt
