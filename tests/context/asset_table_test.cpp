@@ -1,5 +1,6 @@
 #include "context/app_context.h"
 #include "context/asset_table.h"
+#include "context/identity.h"
 #include "support/temp_dir.h"
 
 #include <brotli/encode.h>
@@ -112,7 +113,7 @@ TEST(AppContext, DescribesTheOneUndecoratedWindow) {
   EXPECT_EQ(main.background.a, 255);
   EXPECT_EQ(main.background.r + main.background.g + main.background.b, 0);
   EXPECT_EQ(main.additional_browser_args->size(), 105u);
-  EXPECT_EQ(context.identity.version, "0.2.1");
+  EXPECT_EQ(context.identity.version, identity::version);
   EXPECT_EQ(context.identity.identifier, "com.kovaltorska.launcher");
   EXPECT_TRUE(context.updater.insecure_transport_allowed);
   ASSERT_EQ(context.updater.endpoints.size(), 2u);

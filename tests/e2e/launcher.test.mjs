@@ -18,7 +18,9 @@ import { pressKey, screenshot } from './support/x11.mjs';
 const LAUNCHER = process.env.KOVALT_LAUNCHER_PATH;
 const WORK = process.env.KOVALT_E2E_DIR || fs.mkdtempSync(path.join(os.tmpdir(), 'kovalt-e2e-'));
 const SCREENS = path.join(WORK, 'screens');
-const SKIP = !LAUNCHER ? 'KOVALT_LAUNCHER_PATH is not set' : !process.env.DISPLAY ? 'no X display (run under xvfb-run)' : false;
+const SKIP = !LAUNCHER ? 'KOVALT_LAUNCHER_PATH is not set'
+  : !process.env.KOVALT_VERSION ? 'KOVALT_VERSION (the version of the launcher under test) is not set'
+  : !process.env.DISPLAY ? 'no X display (run under xvfb-run)' : false;
 
 const DENY_TEXT = 'Вас нет в списке игроков';
 const sha256 = (file) => crypto.createHash('sha256').update(fs.readFileSync(file)).digest('hex');
@@ -33,9 +35,9 @@ function trustedReleaseKey() {
   return fs.existsSync(publicKey) && publicKeySetting(publicKey) === process.env.KOVALT_UPDATE_PUBKEY ? secretKey : null;
 }
 
-// The next patch release after the running version.
+// The next patch release after the version of the launcher under test.
 function nextVersion() {
-  const [major, minor, patch] = (process.env.KOVALT_VERSION || '0.2.1').split('.').map(Number);
+  const [major, minor, patch] = process.env.KOVALT_VERSION.split('.').map(Number);
   return `${major}.${minor}.${patch + 1}`;
 }
 

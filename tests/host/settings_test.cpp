@@ -1,6 +1,7 @@
 #include "host/get_config.h"
 #include "host/settings.h"
 
+#include "context/identity.h"
 #include "deployment.h"
 #include "support/read_only_rules.h"
 #include "support/scoped_env.h"
@@ -61,7 +62,7 @@ TEST_F(SettingsTest, ConfigSummaryOfTheBuiltInConfiguration) {
       {"restarts", {"00:00", "04:00", "08:00", "12:00", "16:00", "20:00"}},
       {"site", true},
       {"tz", 3.0},
-      {"version", "0.2.1"},
+      {"version", identity::version},
   };
   EXPECT_EQ(get_config().value(), expected);
   EXPECT_TRUE(get_config().value()["tz"].is_number_float());
