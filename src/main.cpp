@@ -1,6 +1,6 @@
 // The launcher's entry: builds the fixed context on a thread with a large stack, makes the one window
 // and runs the window event loop until a command ends it.
-#include "commands/handle_invoke.h"
+#include "commands/command_table.h"
 #include "context/app_context.h"
 #include "host/data_dir.h"
 #include "host/main_window_setup.h"
@@ -54,7 +54,7 @@ int app_main() {
   platform::ShellSettings settings;
   const AssetTable* assets = context->assets;
   settings.assets = [assets](std::string_view path) { return assets->lookup(path); };
-  settings.on_invoke = handle_invoke;
+  settings.on_invoke = command_handler(*context);
   settings.main_window_label = context->page_access.window_label;
   settings.storage_dir = data_dir() / "webview";
   settings.window_icon_png = context->window_icon_png;

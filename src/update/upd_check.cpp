@@ -1,6 +1,5 @@
 #include "update/upd_check.h"
 
-#include "context/identity.h"
 #include "host/error_log.h"
 #include "platform/executable_path.h"
 #include "platform/utf8_path.h"
@@ -32,10 +31,12 @@ std::vector<std::string> installer_args() {
 
 }  // namespace
 
-CommandResult upd_check(const UpdaterSettings& settings, const Config& config) {
+CommandResult upd_check(const AppContext& context, const Config& config) {
+  const UpdaterSettings& settings = context.updater;
   const auto endpoints = update_endpoints(settings, config.update);
   if (const auto* error = std::get_if<std::string>(&endpoints)) return failed(*error);
-  const auto outcome = check_release(std::get<std::vector<std::string>>(endpoints), *parse_semver(identity::version));
+  const auto outcome =
+      check_release(std::get<std::vector<std::string>>(endpoints), *parse_semver(context.identity.version));
   if (outcome.error) return failed(*outcome.error);
   if (!outcome.release) return nlohmann::json(nullptr);
 

@@ -8,7 +8,8 @@
 namespace kovalt {
 
 // The accepted release's version (left in the pending-update slot for upd_install), or null when there is
-// none or the check failed; failures are logged under "update check". Never an error reply.
-CommandResult upd_check(const UpdaterSettings& settings, const Config& config);
+// none or the check failed; failures are logged under "update check". Never an error reply. Releases are
+// looked for with the context's updater settings and compared with the context's version.
+CommandResult upd_check(const AppContext& context, const Config& config);
 
 }  // namespace kovalt

@@ -1,4 +1,4 @@
-#include "commands/handle_invoke.h"
+#include "commands/command_table.h"
 #include "host/dispatcher.h"
 #include "host/stop_flag.h"
 #include "support/recording_app.h"
@@ -138,15 +138,17 @@ TEST(Dispatcher, RepliesKeepTheKeyOrderTheyWereBuiltWith) {
 }
 
 TEST(CommandTable, HoldsEachNameOnceAndTheWindowCommandsWork) {
+  const AppContext context = build_app_context(embedded_assets());
   std::set<std::string_view> names;
-  for (const auto& spec : command_table()) EXPECT_TRUE(names.insert(spec.name).second) << spec.name;
+  for (const auto& spec : command_table(context)) EXPECT_TRUE(names.insert(spec.name).second) << spec.name;
   for (const char* name : {"win_min", "win_close", "sync_stop"}) EXPECT_TRUE(names.count(name)) << name;
 
   RecordingApp app;
+  const auto handle = command_handler(context);
   auto run = [&](const std::string& name) {
     auto reply = std::make_shared<RecordingReply>();
     platform::InvokeMessage message{name, nlohmann::json::object(), reply, &app};
-    EXPECT_TRUE(handle_invoke(message));
+    EXPECT_TRUE(handle(message));
     EXPECT_TRUE(reply->wait());
     return reply;
   };

@@ -3,6 +3,7 @@
 #include "update/upd_check.h"
 #include "update/update_fixture.h"
 
+#include "context/identity.h"
 #include "platform/executable_path.h"
 #include "support/loopback.h"
 
@@ -36,12 +37,20 @@ class UpdCheck : public test::UpdateEnvTest {
     write_file(home_ / "www" / path.substr(1), document.dump());
   }
 
+  // The launcher's context with these updater settings, running as version 0.2.1.
+  static AppContext context(UpdaterSettings updater) {
+    AppContext context;
+    context.identity.version = "0.2.1";
+    context.updater = std::move(updater);
+    return context;
+  }
+
   nlohmann::json check(const std::vector<std::string>& update_list, bool insecure_allowed = true) {
     auto s = settings({"https://127.0.0.1:1/never-used.json"}, key->pubkey_base64());
     s.insecure_transport_allowed = insecure_allowed;
     Config config;
     config.update = update_list;
-    const auto result = upd_check(s, config);
+    const auto result = upd_check(context(s), config);
     EXPECT_TRUE(result.ok()) << "upd_check never replies with an error";
     return result.ok() ? nlohmann::json(result.value()) : nlohmann::json();
   }
@@ -110,7 +119,8 @@ TEST_F(UpdCheck, TheAcceptedOfferCarriesWhatTheInstallNeeds) {
   // The updater asks for JSON (the host answers others with 406) under its own name.
   const auto requests = nginx->requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0], "GET /launcher/latest.json 200 range=- steam=- agent=kovalt-launcher/0.2.1");
+  EXPECT_EQ(requests[0],
+            std::string("GET /launcher/latest.json 200 range=- steam=- agent=kovalt-launcher/") + identity::version);
 }
 
 TEST_F(UpdCheck, ALaterAcceptedCheckReplacesTheOffer) {
@@ -186,7 +196,7 @@ TEST_F(UpdCheck, EndpointsFromTheConfigurationAndTheirFailures) {
 TEST_F(UpdCheck, WithoutConfiguredEntriesTheSettingsEndpointsServe) {
   publish("/launcher/latest.json", "0.2.2", key->signature_base64("a", "_0.2.2_"));
   auto s = settings({"not a url", nginx->url("/launcher/latest.json")}, key->pubkey_base64());
-  EXPECT_EQ(nlohmann::json(upd_check(s, Config{}).value()), "0.2.2");
+  EXPECT_EQ(nlohmann::json(upd_check(context(s), Config{}).value()), "0.2.2");
 }
 
 }  // namespace
