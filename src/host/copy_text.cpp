@@ -1,5 +1,6 @@
 #include "host/copy_text.h"
 
+#include "host/messages.h"
 #include "host/unicode_text.h"
 #include "platform/clipboard.h"
 
@@ -7,7 +8,7 @@ namespace kovalt {
 
 CommandResult copy_text(platform::AppHandle& app, const std::string& text) {
   const bool account_id = !text.empty() && text.size() <= 20 && is_ascii_digits(text);
-  if (!account_id) return ErrorText{"Нечего копировать"};
+  if (!account_id) return ErrorText{std::string(messages::nothing_to_copy)};
   if (auto copied = platform::copy_to_clipboard(app, text); !copied) return ErrorText{copied.error()};
   return nlohmann::json(nullptr);
 }

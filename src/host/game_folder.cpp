@@ -1,6 +1,7 @@
 #include "host/game_folder.h"
 
 #include "host/file_tests.h"
+#include "host/messages.h"
 #include "host/steam.h"
 #include "host/unicode_text.h"
 #include "platform/folder_dialog.h"
@@ -89,7 +90,7 @@ CommandResult find_dayz() {
 }
 
 CommandResult pick_dir(platform::AppHandle& app) {
-  const auto chosen = platform::choose_folder(app, "Папка DayZ");
+  const auto chosen = platform::choose_folder(app, std::string(messages::game_folder_title));
   if (!chosen) return nlohmann::json(nullptr);
   return nlohmann::json(valid_utf8(platform::utf8_of(*chosen)));
 }

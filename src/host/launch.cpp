@@ -3,6 +3,7 @@
 #include "host/data_dir.h"
 #include "host/file_tests.h"
 #include "host/json_files.h"
+#include "host/messages.h"
 #include "host/mods.h"
 #include "host/server_config.h"
 #include "host/steam.h"
@@ -33,7 +34,7 @@ std::variant<std::vector<std::string>, ErrorText> mod_folders(const std::filesys
   std::vector<std::string> folders;
   for (const auto& mod : effective_mods(config.mods, manifest)) {
     const auto folder = mod_dir(game, mod);
-    if (!is_folder(folder / kAddonsFolder)) return ErrorText{"Нет мода " + mod.dir + ", проверьте сборку"};
+    if (!is_folder(folder / kAddonsFolder)) return ErrorText{with_argument(messages::mod_missing, mod.dir)};
     folders.push_back(valid_utf8(platform::utf8_of(folder)));
   }
   return folders;
@@ -44,11 +45,11 @@ std::variant<std::vector<std::string>, ErrorText> mod_folders(const std::filesys
 CommandResult launch(const std::string& dir, const std::string& name) {
   const Config config = load_server_config();
   const auto game = platform::path_from_utf8(dir);
-  if (!is_file(game / kGameExe)) return ErrorText{"Не нашёл DayZ, укажите папку игры в настройках"};
-  if (is_process_running(kGameExe)) return ErrorText{"DayZ уже запущена"};
+  if (!is_file(game / kGameExe)) return ErrorText{std::string(messages::no_game)};
+  if (is_process_running(kGameExe)) return ErrorText{std::string(messages::game_running)};
   if (!is_process_running(kSteamExe)) {
     start_steam_client();
-    return ErrorText{"Steam не запущен, открываю его. Когда войдёт, жмите ещё раз"};
+    return ErrorText{std::string(messages::steam_not_running)};
   }
   auto folders = mod_folders(game, config);
   if (auto* missing = std::get_if<ErrorText>(&folders)) return *missing;
@@ -68,7 +69,7 @@ CommandResult launch(const std::string& dir, const std::string& name) {
   // Each argument reaches the game whole; nothing in a name or folder can add arguments of its own.
   const std::optional<std::filesystem::path> working_dir = dir.empty() ? std::nullopt : std::optional(game);
   if (auto started = platform::start_detached(program, args, working_dir); !started)
-    return ErrorText{"Игра не запустилась: " + started.error()};
+    return ErrorText{with_argument(messages::game_not_started, started.error())};
 
   const std::string command_line = valid_utf8(platform::utf8_of(program)) + " " + joined(args, " ");
   std::ofstream(data_dir() / "last_launch.txt", std::ios::binary | std::ios::trunc) << command_line;

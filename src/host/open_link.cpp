@@ -1,5 +1,6 @@
 #include "host/open_link.h"
 
+#include "host/messages.h"
 #include "host/server_config.h"
 #include "host/unicode_text.h"
 #include "platform/url_opener.h"
@@ -24,7 +25,7 @@ std::string link_for(const std::string& what) {
 
 CommandResult open_link(platform::AppHandle& app, const std::string& what) {
   const std::string link = link_for(what);
-  if (link.empty()) return ErrorText{"Ссылки пока нет"};
+  if (link.empty()) return ErrorText{std::string(messages::no_link)};
   if (auto opened = platform::open_url(app, link); !opened) return ErrorText{opened.error()};
   return nlohmann::json(nullptr);
 }

@@ -1,5 +1,6 @@
 #include "sync/build_check.h"
 
+#include "host/messages.h"
 #include "host/stop_flag.h"
 #include "sync/fold_case.h"
 #include "platform/file_metadata.h"
@@ -67,13 +68,6 @@ std::optional<ErrorText> place_verified_file(BuildCheck& check, const ManifestFi
 std::optional<ErrorText> stop_check() {
   if (stop_requested.load()) return ErrorText{std::string(sync_messages::stopped)};
   return std::nullopt;
-}
-
-std::string with_argument(std::string_view message, std::string_view argument) {
-  std::string text(message);
-  const auto slot = text.find("{}");
-  if (slot != std::string::npos) text.replace(slot, 2, argument);
-  return text;
 }
 
 std::string io_error_text(const std::error_code& error) { return platform::os_error_text(error.value()); }

@@ -56,9 +56,6 @@ std::optional<ErrorText> place_verified_file(BuildCheck& check, const ManifestFi
 // The stop error when a stop was requested.
 std::optional<ErrorText> stop_check();
 
-// Fills "{}" of a message with the argument.
-std::string with_argument(std::string_view message, std::string_view argument);
-
 // The text of a file-system error as the page is shown it.
 std::string io_error_text(const std::error_code& error);
 

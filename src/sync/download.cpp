@@ -1,6 +1,7 @@
 #include "sync/download.h"
 
 #include "host/error_log.h"
+#include "host/messages.h"
 #include "platform/file_metadata.h"
 #include "platform/file_stream.h"
 #include "sync/file_hash.h"

@@ -1,5 +1,6 @@
 #include "sync/fetch_phase.h"
 
+#include "host/messages.h"
 #include "platform/utf8_path.h"
 #include "sync/download.h"
 #include "sync/file_check.h"

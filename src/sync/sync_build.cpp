@@ -3,6 +3,7 @@
 #include "host/data_dir.h"
 #include "host/file_tests.h"
 #include "host/json_files.h"
+#include "host/messages.h"
 #include "host/steam.h"
 #include "platform/utf8_path.h"
 #include "sync/cleanup.h"
@@ -31,7 +32,7 @@ CommandResult sync_build(platform::AppHandle& app, const std::string& dir, bool 
 
 CommandResult run_build_check(platform::AppHandle& app, const Config& config, const std::string& dir, bool quick) {
   const auto game_dir = platform::path_from_utf8(dir);
-  if (!is_file(game_dir / kGameExe)) return ErrorText{std::string(sync_messages::no_game)};
+  if (!is_file(game_dir / kGameExe)) return ErrorText{std::string(messages::no_game)};
   const auto data = data_dir();
   const auto manifest_file = data / "manifest.json";
   const bool online = !config.manifest.empty();

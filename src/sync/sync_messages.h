@@ -6,7 +6,6 @@
 namespace kovalt::sync_messages {
 
 inline constexpr std::string_view already_running = "Проверка уже идёт";
-inline constexpr std::string_view no_game = "Не нашёл DayZ, укажите папку игры в настройках";
 inline constexpr std::string_view no_steam_login = "Войдите в Steam, без него сборку не скачать";
 inline constexpr std::string_view no_storage_connection = "Нет связи с хранилищем сборки, попробуйте позже";
 inline constexpr std::string_view stopped = "Проверка остановлена";
