@@ -1,8 +1,7 @@
-# The Windows launcher's own parts: the WebView2 shell (SDK header, loader DLL beside the executable) and
-# the executable's resources (icon group, manifest, version resource), made from the build's own values.
-include(${CMAKE_CURRENT_LIST_DIR}/webview2.cmake)
+# The Windows launcher's own parts: the WebView2 loader DLL beside the executable (the SDK itself comes in
+# through webview2.cmake with the platform layer) and the executable's resources (icon group, manifest,
+# version resource), made from the build's own values.
 enable_language(RC)
-target_link_libraries(kovalt_platform PUBLIC kovalt_webview2)
 
 set(KOVALT_PRODUCT_NAME "KOVALT ORSKA")
 set(KOVALT_ICON_FILE ${KOVALT_GENERATED_DIR}/icons/icon.ico)
