@@ -1,7 +1,8 @@
 // Drives the launcher's self-update without its window, through the real command table as the page does:
 // upd_check, then upd_install. Each reply goes to the standard output. When the installer starts, the
 // update ends the process with 0 as in the launcher; 3 means no update was offered, 4 a refused install.
-#include "commands/handle_invoke.h"
+#include "commands/command_table.h"
+#include "context/app_context.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,10 +36,10 @@ class PromisedReply final : public kovalt::platform::Reply {
   std::promise<std::string> answer_;
 };
 
-std::string call(WindowlessApp& app, const std::string& command) {
+std::string call(const kovalt::platform::InvokeHandler& handle, WindowlessApp& app, const std::string& command) {
   auto reply = std::make_shared<PromisedReply>();
   kovalt::platform::InvokeMessage message{command, nlohmann::json::object(), reply, &app};
-  if (!kovalt::handle_invoke(message)) return "error unknown command";
+  if (!handle(message)) return "error unknown command";
   const std::string answer = reply->wait();
   std::cout << command << ": " << answer << std::endl;
   return answer;
@@ -47,8 +48,10 @@ std::string call(WindowlessApp& app, const std::string& command) {
 }  // namespace
 
 int main() {
+  const kovalt::AppContext context = kovalt::build_app_context(kovalt::embedded_assets());
+  const auto handle = kovalt::command_handler(context);
   WindowlessApp app;
-  if (call(app, "upd_check").rfind("reply \"", 0) != 0) return 3;
-  call(app, "upd_install");
+  if (call(handle, app, "upd_check").rfind("reply \"", 0) != 0) return 3;
+  call(handle, app, "upd_install");
   return 4;
 }
