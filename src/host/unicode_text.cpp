@@ -1,7 +1,8 @@
 #include "host/unicode_text.h"
 
+#include "platform/lower_case.h"
+
 #include <algorithm>
-#include <locale>
 #include <optional>
 
 namespace kovalt {
@@ -57,17 +58,6 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
-const std::ctype<wchar_t>& unicode_ctype() {
-  static const std::locale locale = [] {
-    try {
-      return std::locale("C.UTF-8");
-    } catch (const std::runtime_error&) {
-      return std::locale::classic();  // ASCII case mapping only
-    }
-  }();
-  return std::use_facet<std::ctype<wchar_t>>(locale);
-}
-
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
@@ -76,7 +66,6 @@ bool is_white_space(char32_t c) {
 }  // namespace
 
 std::string lower_case(std::string_view text) {
-  const auto& ctype = unicode_ctype();
   std::string out;
   out.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
@@ -85,7 +74,7 @@ std::string lower_case(std::string_view text) {
       out += text[at++];  // not a character: kept as it is
       continue;
     }
-    append_utf8(out, static_cast<char32_t>(ctype.tolower(static_cast<wchar_t>(point->value))));
+    append_utf8(out, platform::lower_case(point->value));
     at += point->length;
   }
   return out;
