@@ -124,6 +124,27 @@ TEST(FileStream, FailuresGiveTheSystemsText) {
   EXPECT_FALSE(platform::read_whole_file(dir.path()).ok()) << "a folder is no file";
 }
 
+TEST(FileStream, WritingModesRefuseALinkAtThePathAndReadingFollowsIt) {
+  test::TempDir dir;
+  const fs::path target = dir / "target.bin";
+  platform::FileStream stream;
+  ASSERT_TRUE(stream.open(target, platform::FileStream::Mode::create_truncate).ok());
+  ASSERT_TRUE(stream.write(bytes_of("kept")).ok());
+  stream.close();
+  std::error_code error;
+  fs::create_symlink(target, dir / "link.bin", error);
+  if (error) GTEST_SKIP() << "symbolic links cannot be made here: " << error.message();
+  fs::create_symlink(dir / "nowhere.bin", dir / "dangling.bin", error);
+  ASSERT_FALSE(error) << error.message();
+
+  for (const auto mode : {platform::FileStream::Mode::create_truncate, platform::FileStream::Mode::append})
+    for (const char* link : {"link.bin", "dangling.bin"})
+      EXPECT_FALSE(stream.open(dir / link, mode).ok()) << link << " opened for writing in mode " << static_cast<int>(mode);
+  EXPECT_EQ(platform::read_whole_file(target).value_or(""), "kept");
+  EXPECT_FALSE(fs::exists(dir / "nowhere.bin"));
+  EXPECT_EQ(platform::read_whole_file(dir / "link.bin").value_or(""), "kept");
+}
+
 TEST(OpenFolder, ExaminesPathsBelowItWithEitherSeparatorAndFollowsNothingAbove) {
   test::TempDir dir;
   test::write_file(dir / "build/@CF/addons/cf.pbo", "12345");

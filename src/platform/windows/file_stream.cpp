@@ -31,14 +31,28 @@ Result<void> FileStream::open(const std::filesystem::path& path, Mode mode) {
       // The files are read once from start to end: let the system read ahead generously.
       flags |= FILE_FLAG_SEQUENTIAL_SCAN;
       break;
-    case Mode::create_truncate: disposition = CREATE_ALWAYS; break;
+    case Mode::create_truncate: disposition = OPEN_ALWAYS; break;  // emptied once known not to be a link
     case Mode::append: access = FILE_APPEND_DATA; break;
+  }
+  // A writing mode opens a link at the path itself rather than what it names, and refuses it below.
+  if (mode != Mode::read) {
+    access |= FILE_READ_ATTRIBUTES;
+    flags |= FILE_FLAG_OPEN_REPARSE_POINT;
   }
   // Others may read, write, rename and delete the file meanwhile, as on other systems.
   const HANDLE file = CreateFileW(long_path(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, disposition, flags, nullptr);
   if (file == INVALID_HANDLE_VALUE) return last_error();
   handle_ = reinterpret_cast<NativeHandle>(file);
+  if (mode == Mode::read) return {};
+  const auto fail = [this](Failure failure) {
+    close();
+    return failure;
+  };
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) return fail(last_error());
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return fail(Failure{os_error_text(ERROR_CANT_RESOLVE_FILENAME)});
+  if (mode == Mode::create_truncate && !SetEndOfFile(file)) return fail(last_error());
   return {};
 }
 
