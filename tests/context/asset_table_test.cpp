@@ -70,6 +70,7 @@ TEST(EmbeddedAssets, OnlyExactPathsAreFound) {
     EXPECT_FALSE(table.lookup(path)) << path;
 }
 
+#ifndef _WIN32  // the Windows build carries only Brotli's decoder
 // A table made in the test: one good stream, one cut short, one with bytes after its end, one garbage.
 TEST(AssetTable, AStreamThatDoesNotDecodeWholeCountsAsAbsent) {
   const std::string text(5000, 'k');
@@ -97,6 +98,7 @@ TEST(AssetTable, AStreamThatDoesNotDecodeWholeCountsAsAbsent) {
   // Each lookup decodes afresh: the same bytes again.
   EXPECT_EQ(table.lookup("/good.js"), text);
 }
+#endif
 
 TEST(AppContext, DescribesTheOneUndecoratedWindow) {
   const AppContext context = build_app_context(embedded_assets());

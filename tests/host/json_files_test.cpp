@@ -79,6 +79,7 @@ TEST(SaveJsonAtomic, FailedMoveKeepsTheTargetAndTheTemporary) {
   EXPECT_EQ(test::read_file(dir / "settings.tmp"), "{\n  \"a\": 1\n}");
 }
 
+#ifndef _WIN32  // POSIX permission bits: Windows folders have none to take away
 TEST(SaveJsonAtomic, ReadOnlyFolderReportsTheSystemErrorAndKeepsTheOldFile) {
   test::TempDir dir;
   test::write_file(dir / "data" / "settings.json", "{\"old\": 1}");
@@ -87,6 +88,7 @@ TEST(SaveJsonAtomic, ReadOnlyFolderReportsTheSystemErrorAndKeepsTheOldFile) {
   EXPECT_EQ(save_json_atomic(dir / "data" / "settings.json", json{{"new", 1}}), "Permission denied (os error 13)");
   EXPECT_EQ(test::read_file(dir / "data" / "settings.json"), "{\"old\": 1}");
 }
+#endif
 
 TEST(SaveJsonAtomic, InvalidUtf8TextIsTheSerialiserError) {
   test::TempDir dir;

@@ -148,11 +148,13 @@ TEST(ServerConfig, UnreadableFileGivesTheBuiltInRecord) {
   EXPECT_EQ(load_server_config_from(dir / "server.json"), built_in());
 }
 
+#ifndef _WIN32  // Windows has no named pipes in the file system
 TEST(ServerConfig, APipeInPlaceOfTheFileIsNotWaitedFor) {
   test::TempDir dir;
   ASSERT_EQ(mkfifo((dir / "server.json").c_str(), 0600), 0);  // nobody ever writes into it
   EXPECT_EQ(load_server_config_from(dir / "server.json"), built_in());
 }
+#endif
 
 TEST(ServerConfig, WithoutAFileBesideTheExecutableIsTheBuiltInRecord) {
   // The test program's folder holds no server.json.

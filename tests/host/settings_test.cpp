@@ -41,6 +41,7 @@ TEST_F(SettingsTest, SavesSortedPrettyJsonAndLoadsItBack) {
   EXPECT_EQ(load_settings().value(), nullptr);
 }
 
+#ifndef _WIN32  // POSIX permission bits: Windows folders have none to take away
 TEST_F(SettingsTest, ReadOnlyDataFolderKeepsTheOldSettings) {
   ASSERT_TRUE(save_settings(json{{"old", true}}).ok());
   std::filesystem::permissions(data, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
@@ -50,6 +51,7 @@ TEST_F(SettingsTest, ReadOnlyDataFolderKeepsTheOldSettings) {
   EXPECT_EQ(result.error(), "Permission denied (os error 13)");
   EXPECT_EQ(load_settings().value(), json({{"old", true}}));
 }
+#endif
 
 TEST_F(SettingsTest, ConfigSummaryOfTheBuiltInConfiguration) {
   const json expected{

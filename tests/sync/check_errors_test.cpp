@@ -175,6 +175,7 @@ TEST_F(CheckErrors, CorruptDataNeverReplacesTheTarget) {
   EXPECT_FALSE(std::filesystem::exists(build_file("@CF/addons/a.pbo.part")));
 }
 
+#ifndef _WIN32  // POSIX permission bits: Windows files have none to take away
 TEST_F(CheckErrors, AFileThatCannotBeOpenedEndsTheCheckAfterSavingTheCache) {
   test::write_file(build_file("@CF/addons/a.pbo"), "aaaa");
   test::write_file(build_file("@CF/addons/b.pbo"), "bbbb");
@@ -187,6 +188,7 @@ TEST_F(CheckErrors, AFileThatCannotBeOpenedEndsTheCheckAfterSavingTheCache) {
   EXPECT_EQ(cache.size(), 1u);
   EXPECT_TRUE(cache.contains("@cf/addons/a.pbo"));
 }
+#endif
 
 TEST_F(CheckErrors, ATargetFolderThatCannotBeMadeEndsTheCheck) {
   test::write_file(game / "!KovaltOrska" / "@CF" / "addons", "a file where the folder should be");
