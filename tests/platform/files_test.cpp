@@ -124,6 +124,20 @@ TEST(FileStream, FailuresGiveTheSystemsText) {
   EXPECT_FALSE(platform::read_whole_file(dir.path()).ok()) << "a folder is no file";
 }
 
+// A symbolic link to a file; the C++ library of the Windows build makes none, so the system is asked (and
+// wine claims success without making one, so the link is looked for).
+bool make_file_link(const fs::path& target, const fs::path& link) {
+#ifdef _WIN32
+  CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+  const DWORD attributes = GetFileAttributesW(link.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+#else
+  std::error_code error;
+  fs::create_symlink(target, link, error);
+  return !error;
+#endif
+}
+
 TEST(FileStream, WritingModesRefuseALinkAtThePathAndReadingFollowsIt) {
   test::TempDir dir;
   const fs::path target = dir / "target.bin";
@@ -131,11 +145,8 @@ TEST(FileStream, WritingModesRefuseALinkAtThePathAndReadingFollowsIt) {
   ASSERT_TRUE(stream.open(target, platform::FileStream::Mode::create_truncate).ok());
   ASSERT_TRUE(stream.write(bytes_of("kept")).ok());
   stream.close();
-  std::error_code error;
-  fs::create_symlink(target, dir / "link.bin", error);
-  if (error) GTEST_SKIP() << "symbolic links cannot be made here: " << error.message();
-  fs::create_symlink(dir / "nowhere.bin", dir / "dangling.bin", error);
-  ASSERT_FALSE(error) << error.message();
+  if (!make_file_link(target, dir / "link.bin")) GTEST_SKIP() << "symbolic links cannot be made here";
+  ASSERT_TRUE(make_file_link(dir / "nowhere.bin", dir / "dangling.bin"));
 
   for (const auto mode : {platform::FileStream::Mode::create_truncate, platform::FileStream::Mode::append})
     for (const char* link : {"link.bin", "dangling.bin"})
