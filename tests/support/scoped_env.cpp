@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #ifdef _WIN32
+#include "platform/windows/wide_text.h"
+
 #include <windows.h>
 #endif
 
@@ -11,16 +13,9 @@ namespace kovalt::test {
 namespace {
 
 #ifdef _WIN32
-std::wstring wide(const std::string& text) {
-  std::wstring result(MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
-                      static_cast<int>(result.size()));
-  return result;
-}
-
 // The C runtime passes the change on to the process environment, which the system calls read.
 void set_or_unset(const std::string& name, const std::optional<std::string>& value) {
-  _wputenv_s(wide(name).c_str(), value ? wide(*value).c_str() : L"");
+  _wputenv_s(platform::windows::to_wide(name).c_str(), value ? platform::windows::to_wide(*value).c_str() : L"");
 }
 #else
 void set_or_unset(const std::string& name, const std::optional<std::string>& value) {

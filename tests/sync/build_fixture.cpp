@@ -56,15 +56,14 @@ BuildFixture::BuildFixture() {
                                         "location /slow/ { limit_rate 4m; }\n"
                                         "location /norange/ { max_ranges 0; }\n");
   manifest_url = nginx->url("/build/manifest.json");
-  login("12345");
+  login(12345);
 }
 
-void BuildFixture::login(const std::string& active_user, const std::string& steam_path) {
-  write_file(root / "home" / ".steam" / "registry.vdf",
-             "\"Registry\"\n{\n \"HKCU\"\n {\n  \"Software\"\n  {\n   \"Valve\"\n   {\n    \"Steam\"\n    {\n"
-             "     \"SteamPath\" \"" +
-                 steam_path + "\"\n     \"ActiveProcess\"\n     {\n      \"ActiveUser\" \"" + active_user +
-                 "\"\n     }\n    }\n   }\n  }\n }\n}\n");
+void BuildFixture::login(std::uint32_t active_user, const std::string& steam_path) {
+  registry.set_dword(platform::RegistryHive::current_user, "Software\\Valve\\Steam\\ActiveProcess", "ActiveUser",
+                     active_user);
+  if (!steam_path.empty())
+    registry.set_string(platform::RegistryHive::current_user, "Software\\Valve\\Steam", "SteamPath", steam_path);
 }
 
 void BuildFixture::add_file(const std::string& path, const std::string& bytes, const std::string& asset) {

@@ -9,6 +9,7 @@
 #include "support/nginx_server.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/user_settings.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -47,9 +48,8 @@ class BuildFixture : public ::testing::Test {
  protected:
   BuildFixture();
 
-  // Steam's registry with this ActiveUser value (as Steam writes it, a number in text) and, when given,
-  // the Steam folder.
-  void login(const std::string& active_user, const std::string& steam_path = "");
+  // Steam's registry with this ActiveUser value and, when given, the Steam folder.
+  void login(std::uint32_t active_user, const std::string& steam_path = "");
   // A build file: stored under the storage folder as `asset` (default: its file name) and listed in the
   // manifest with its true size and hash unless given.
   void add_file(const std::string& path, const std::string& bytes, const std::string& asset = "");
@@ -66,7 +66,8 @@ class BuildFixture : public ::testing::Test {
 
   TempDir root;
   ScopedEnv home{"HOME", (root / "home").string()};
-  ScopedEnv data_home{"XDG_DATA_HOME", (root / "data").string()};
+  ScopedAppDataDir data_home{root / "data"};
+  TestRegistry registry{root / "home"};
   std::filesystem::path data = root / "data" / "com.kovaltorska.launcher";
   std::filesystem::path library = root / "lib" / "steamapps";
   std::filesystem::path game = library / "common" / "DayZ";

@@ -50,16 +50,17 @@ TEST_F(CheckErrors, AGameFolderWithoutTheGameIsRefusedBeforeAnythingElse) {
 TEST_F(CheckErrors, ARefusedPlayerGetsTheDenyReplyAndTheDataFilesStayAsTheyWere) {
   test::write_file(data / "manifest.json", "old manifest");
   test::write_file(data / "hashes.json", "old hashes");
-  for (const char* account : {"666", "401"}) {  // answered 403 and 401
+  for (const auto& [account, status] : {std::pair{666u, "403"}, std::pair{401u, "401"}}) {
     std::filesystem::remove(data / "error.log");
     login(account);
     const auto result = run();
     ASSERT_TRUE(result.ok()) << result.error();
-    EXPECT_EQ(result.value(), json({{"deny", account}, {"ok", false}, {"text", "Вас нет в списке игроков"}}));
+    EXPECT_EQ(result.value(),
+              json({{"deny", std::to_string(account)}, {"ok", false}, {"text", "Вас нет в списке игроков"}}));
     EXPECT_EQ(test::read_file(data / "manifest.json"), "old manifest");
     EXPECT_EQ(test::read_file(data / "hashes.json"), "old hashes");
     EXPECT_THAT(log_lines(error_log()),
-                ElementsAre(std::string("manifest: ") + (account[0] == '6' ? "403" : "401") + " for " + account));
+                ElementsAre(std::string("manifest: ") + status + " for " + std::to_string(account)));
   }
   EXPECT_THAT(app.events(), IsEmpty());
 }
@@ -114,7 +115,7 @@ TEST_F(CheckErrors, OfflineUsesTheCachedManifestAndCannotFetch) {
   test::write_file(build_file("@CF/addons/a.pbo"), "aaaa");
   test::write_file(build_file("@CF/addons/b.pbo"), "bbbb");
   manifest_url.clear();
-  login("0");  // nobody logged in: offline does not ask
+  login(0);  // nobody logged in: offline does not ask
   const auto good = run();
   ASSERT_TRUE(good.ok()) << good.error();
   EXPECT_EQ(good.value()["text"], "Мод на месте");

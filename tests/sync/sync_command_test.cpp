@@ -31,7 +31,7 @@ bool wait_for_events(test::EventApp& app, std::size_t count) {
 
 class SyncCommand : public test::BuildFixture {
  protected:
-  SyncCommand() { login("0"); }  // Steam keeps 0 while nobody is logged in
+  SyncCommand() { login(0); }  // Steam keeps 0 while nobody is logged in
   void TearDown() override { stop_requested = false; }
 
   // The command as the page calls it, with the configuration beside the test program (the built-in one:
@@ -47,7 +47,7 @@ TEST_F(SyncCommand, ASecondCheckIsRefusedWhileOneRunsAndTheStopEndsTheLoginWait)
   const auto steam = root / "steam";
   test::write_file(steam / "steam.exe", "#!/bin/sh\ntouch \"" + (root / "steam-started").string() + "\"\n");
   std::filesystem::permissions(steam / "steam.exe", std::filesystem::perms::owner_all);
-  login("0", steam.string());
+  login(0, steam.string());
   const bool steam_running = is_process_running("steam.exe");
   auto first = start_sync(app);
   ASSERT_TRUE(wait_for_events(app, 1));
@@ -74,7 +74,7 @@ TEST_F(SyncCommand, AStopRaisedBeforeTheCheckDoesNotEndIt) {
   sync_stop();
   auto check = start_sync(app);
   ASSERT_TRUE(wait_for_events(app, 1));
-  login("12345");  // the wait goes on and sees the login
+  login(12345);  // the wait goes on and sees the login
   ASSERT_EQ(check.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   const auto result = check.get();
   // Past the wait, whatever the built-in storage address answers on this machine.
