@@ -12,6 +12,7 @@ Usage: wine_runner.py [--prefix WINEPREFIX] PROGRAM.exe ARGUMENTS... The wine pr
 import fcntl
 import json
 import os
+import selectors
 import signal
 import socket
 import socketserver
@@ -108,6 +109,44 @@ class Request(socketserver.StreamRequestHandler):
         raise ValueError("unknown request " + op)
 
 
+def pass_on(source, target):
+    """Copies what the pipe holds now; False once it has ended."""
+    while True:
+        try:
+            chunk = os.read(source, 65536)
+        except BlockingIOError:
+            return True
+        if not chunk:
+            return False
+        target.write(chunk)
+        target.flush()
+
+
+def run_passing_output_on(command):
+    """Runs the command and passes its output on until it has exited; gives its exit code.
+
+    The first program of a wine session starts wine's service processes, which inherit its output and hold it
+    open for as long as the session lasts. Waiting for the end of that output would wait for the session, so
+    the output is read only while the program runs, and what it left in the pipes once it has exited."""
+    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    targets = {process.stdout.fileno(): sys.stdout.buffer, process.stderr.fileno(): sys.stderr.buffer}
+    with selectors.DefaultSelector() as selector:
+        for source in targets:
+            os.set_blocking(source, False)
+            selector.register(source, selectors.EVENT_READ)
+        while selector.get_map():
+            exited = process.poll() is not None
+            ready = list(targets) if exited else [key.fd for key, _ in selector.select(timeout=0.1)]
+            for source in ready:
+                if source in selector.get_map() and not pass_on(source, targets[source]):
+                    selector.unregister(source)
+            if exited:
+                break
+    process.stdout.close()
+    process.stderr.close()
+    return process.wait()
+
+
 def main():
     arguments = sys.argv[1:]
     if arguments[:1] == ["--prefix"]:
@@ -123,7 +162,7 @@ def main():
     threading.Thread(target=helper.serve_forever, daemon=True).start()
     os.environ["KOVALT_LINUX_HELPER"] = "127.0.0.1:%d" % helper.server_address[1]
     try:
-        code = subprocess.run(["wine"] + arguments).returncode
+        code = run_passing_output_on(["wine"] + arguments)
     finally:
         helper.shutdown()
         helper.stop_all()
