@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds the C and C++ libraries of the Windows launcher from Debian 12's own source packages: libcurl
-# (Schannel TLS, HTTP and HTTPS only), OpenSSL's libcrypto, the Brotli decoder, simdjson and GoogleTest.
+# (Schannel TLS, HTTP and HTTPS only), OpenSSL's libcrypto, the Brotli decoder, zlib, simdjson and GoogleTest.
 # Each lands in its own prefix under the cache folder, named after the package version, and is reused by
 # later runs; windows-deps.cmake in the cache folder tells the Windows build where the current ones are.
 # Needs the mingw-w64 compilers, cmake, ninja, make, perl and dpkg-dev (deps/debian-packages.txt).
@@ -10,8 +10,8 @@ cache=${KOVALT_WINDOWS_DEPS:-/var/cache/kovalt-windows-deps}
 jobs=${KOVALT_BUILD_JOBS:-$(nproc)}
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 triple=x86_64-w64-mingw32
-# Raised when a recipe below changes, so that prefixes built by an older recipe are built again.
-recipe=1
+# Each package has its own recipe stamp (the number after its recipe in the list at the end), raised when
+# that recipe changes, so that its prefixes built by an older recipe are built again and the others are kept.
 
 # A private apt configuration whose only sources are the deb-src lines of the mirrors the machine's own
 # apt uses; /etc/apt stays as it is.
@@ -57,14 +57,15 @@ source_versions() {
   apt-cache "${apt_opts[@]}" showsrc "$1" | awk '/^Version:/ { print $2 }' | sort -u | sort -V -r
 }
 
-# Builds package $1 with recipe function $2 into $cache/$1-<version> unless that prefix is complete. The
+# Builds package $1 with recipe function $2 (recipe stamp $3) into $cache/$1-<version> unless that prefix is complete. The
 # newest version whose source the pool still holds wins: a security-pocket version may be listed while its
 # files are gone from the pool, and the release pocket's is taken then.
 build_from_source() {
-  local package=$1 build=$2 version prefix work
+  local package=$1 build=$2 stamp=$3 version prefix work
   for version in $(source_versions "$package"); do
-    prefix="$cache/$package-$version"
-    if [ "$(cat "$prefix/.complete" 2>/dev/null)" = "$recipe" ]; then
+    # Without the epoch ("1:"): a colon would split the prefix in the search-path lists.
+    prefix="$cache/$package-${version#*:}"
+    if [ "$(cat "$prefix/.complete" 2>/dev/null)" = "$stamp" ]; then
       current_prefixes+=("$prefix")
       return
     fi
@@ -74,7 +75,7 @@ build_from_source() {
       rm -rf "$prefix"
       local started=$SECONDS
       (cd "$work"/"$package"-*/ && "$build" "$prefix")
-      echo "$recipe" >"$prefix/.complete"
+      echo "$stamp" >"$prefix/.complete"
       echo "$package $version built in $((SECONDS - started)) s"
       rm -rf "$work"
       current_prefixes+=("$prefix")
@@ -132,23 +133,32 @@ Cflags: -I\${prefix}/include
 EOF
 }
 
+build_zlib() {
+  # The static library alone: the updater inflates the installer out of a zip archive.
+  cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build-windows -j "$jobs" --target zlibstatic >/dev/null
+  mkdir -p "$1/lib" "$1/include"
+  cp zlib.h build-windows/zconf.h "$1/include/"
+  cp build-windows/libzlibstatic.a "$1/lib/libz.a"
+}
+
 build_simdjson() {
   cmake_build "$1" -DSIMDJSON_DEVELOPER_MODE=OFF -DSIMDJSON_ENABLE_THREADS=ON
 }
 
 # GoogleTest is built from the sources that Debian's googletest package installs in /usr/src/googletest.
 build_googletest() {
-  local version prefix
+  local stamp=$1 version prefix
   version=$(dpkg-query -W -f='${Version}' googletest)
   prefix="$cache/googletest-$version"
-  if [ "$(cat "$prefix/.complete" 2>/dev/null)" != "$recipe" ]; then
+  if [ "$(cat "$prefix/.complete" 2>/dev/null)" != "$stamp" ]; then
     echo "Cross-building googletest $version for Windows"
     local work started=$SECONDS
     work=$(mktemp -d "$cache/build.XXXXXX")
     cp -r /usr/src/googletest/. "$work"
     rm -rf "$prefix"
     (cd "$work" && cmake_build "$prefix" -Dgtest_force_shared_crt=ON)
-    echo "$recipe" >"$prefix/.complete"
+    echo "$stamp" >"$prefix/.complete"
     echo "googletest $version built in $((SECONDS - started)) s"
     rm -rf "$work"
   fi
@@ -161,11 +171,12 @@ flock 9
 rm -rf "$cache"/build.*
 current_prefixes=()
 prepare_apt
-build_from_source openssl build_openssl
-build_from_source curl build_curl
-build_from_source brotli build_brotli
-build_from_source simdjson build_simdjson
-build_googletest
+build_from_source openssl build_openssl 1
+build_from_source curl build_curl 1
+build_from_source brotli build_brotli 1
+build_from_source zlib build_zlib 1
+build_from_source simdjson build_simdjson 1
+build_googletest 1
 
 # nlohmann-json and Asio are header-only and come from the machine's own Debian packages; they are linked
 # into a prefix of their own so that the Windows build sees no other Linux header.

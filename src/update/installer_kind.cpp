@@ -1,6 +1,9 @@
 #include "update/installer_kind.h"
 
 #include "platform/utf8_path.h"
+#include "update/zip_archive.h"
+
+#include <cctype>
 
 namespace kovalt {
 
@@ -17,8 +20,6 @@ std::string joined(const std::vector<std::string>& parts) {
   return text;
 }
 
-}  // namespace
-
 std::optional<InstallerKind> installer_kind(std::string_view bytes, std::string_view os) {
   if (os == "windows") {
     if (bytes.starts_with("MZ")) return InstallerKind::nsis;
@@ -26,6 +27,32 @@ std::optional<InstallerKind> installer_kind(std::string_view bytes, std::string_
   }
   if (os == "linux" && bytes.starts_with(kDebMagic)) return InstallerKind::deb;
   return std::nullopt;
+}
+
+bool is_zip(std::string_view bytes) {
+  return bytes.starts_with("PK\x03\x04") || bytes.starts_with("PK\x05\x06") || bytes.starts_with("PK\x07\x08");
+}
+
+bool names_windows_installer(std::string_view name) {
+  std::string lower(name.substr(name.size() < 4 ? 0 : name.size() - 4));
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower == ".exe" || lower == ".msi";
+}
+
+platform::Failure invalid_format() { return {"invalid updater binary format"}; }
+
+}  // namespace
+
+platform::Result<Installer> installer_in(std::string bytes, std::string_view os, std::uint64_t max_size) {
+  if (os == "windows" && is_zip(bytes)) {
+    auto file = find_zip_file(bytes, names_windows_installer, max_size);
+    if (!file) return platform::Failure{file.error()};
+    if (!*file) return platform::Failure{"the zip archive holds no .exe or .msi installer"};
+    bytes = std::move((*file)->bytes);
+  }
+  const auto kind = installer_kind(bytes, os);
+  if (!kind) return invalid_format();
+  return Installer{*kind, std::move(bytes)};
 }
 
 std::string installer_extension(InstallerKind kind) {

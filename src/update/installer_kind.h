@@ -2,7 +2,9 @@
 #pragma once
 
 #include "platform/installer_start.h"
+#include "platform/result.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,8 +19,16 @@ enum class InstallerKind {
   deb,   // Debian package
 };
 
-// The kind, when the bytes are an installer of the named system ("windows", "linux"); nothing otherwise.
-std::optional<InstallerKind> installer_kind(std::string_view bytes, std::string_view os);
+struct Installer {
+  InstallerKind kind;
+  std::string bytes;
+};
+
+// The installer that downloaded bytes hold for the named system ("windows", "linux"): the bytes themselves,
+// or on Windows the executable or MSI package that a zip archive carries (the first in the archive's order).
+// Bytes of no known kind fail with "invalid updater binary format"; an unpacked installer may hold at most
+// `max_size` bytes.
+platform::Result<Installer> installer_in(std::string bytes, std::string_view os, std::uint64_t max_size);
 
 // The file extension the system recognises the kind by, with its dot.
 std::string installer_extension(InstallerKind kind);

@@ -52,20 +52,21 @@ std::variant<std::string, DownloadError> download_installer(platform::AppHandle&
 }
 
 // Writes the verified installer under a private folder, with a name of the launcher's own, and starts it.
-std::optional<std::string> install(platform::AppHandle& app, const std::string& bytes, const UpdateOffer& offer) {
-  const auto kind = installer_kind(bytes, platform::build_target().os);
-  if (!kind) return "invalid updater binary format";
+std::optional<std::string> install(platform::AppHandle& app, std::string bytes, const UpdateOffer& offer) {
+  const auto installer = installer_in(std::move(bytes), platform::build_target().os, kMaxInstaller);
+  if (!installer) return installer.error();
   const auto folder = platform::make_private_temp_dir("kovalt-update-");
   if (!folder) return folder.error();
-  const auto file = *folder / ("kovalt-launcher-update" + installer_extension(*kind));
+  const auto file = *folder / ("kovalt-launcher-update" + installer_extension(installer->kind));
+  const std::string& content = installer->bytes;
   platform::FileStream out;
   auto written = out.open(file, platform::FileStream::Mode::create_truncate);
-  if (written) written = out.write({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
+  if (written) written = out.write({reinterpret_cast<const unsigned char*>(content.data()), content.size()});
   out.close();
   if (!written) return written.error();
   const char* system_root = std::getenv("SYSTEMROOT");
   const auto started = platform::start_installer(
-      app, installer_command(*kind, file,
+      app, installer_command(installer->kind, file,
                              {.install_mode = offer.install_mode,
                               .extra_args = offer.installer_args,
                               .system_root = system_root ? std::optional<std::filesystem::path>(system_root)
@@ -90,13 +91,13 @@ void emit_update_progress(platform::AppHandle& app, double fraction) { app.emit(
 CommandResult upd_install(platform::AppHandle& app) {
   auto offer = take_pending_update();
   if (!offer) return ErrorText{"Обновления нет"};
-  const auto download = download_installer(app, *offer);
+  auto download = download_installer(app, *offer);
   if (const auto* error = std::get_if<DownloadError>(&download))
     return failed("update download", error->text, "Не вышло скачать новую версию лаунчера");
   emit_update_progress(app, 1.0);
-  const auto& bytes = std::get<std::string>(download);
+  auto& bytes = std::get<std::string>(download);
   auto error = verify_installer(bytes, *offer);
-  if (!error) error = install(app, bytes, *offer);
+  if (!error) error = install(app, std::move(bytes), *offer);
   if (error) return failed("update install", *error, "Не вышло обновить лаунчер");
   end_launcher(app);
 }

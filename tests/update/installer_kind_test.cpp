@@ -1,29 +1,100 @@
 #include "update/installer_kind.h"
 
+#include "support/linux_programs.h"
+#include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace kovalt {
 namespace {
 
+using test::TempDir;
+
+struct ZipMember {
+  std::string name;
+  std::string bytes;
+  bool deflated = true;
+};
+
+// A real zip archive of the members, in their order, made by Python's zipfile.
+std::string zip_of(const std::vector<ZipMember>& members) {
+  TempDir dir;
+  std::vector<std::string> argv = {
+      "python3", "-c",
+      "import sys, zipfile\n"
+      "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+      "    for name, path, method in zip(*[iter(sys.argv[2:])] * 3):\n"
+      "        z.write(path, name, zipfile.ZIP_DEFLATED if method == 'deflated' else zipfile.ZIP_STORED)\n",
+      test::linux_path(dir / "archive.zip")};
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const auto file = dir / ("member" + std::to_string(i));
+    test::write_file(file, members[i].bytes);
+    argv.insert(argv.end(), {members[i].name, test::linux_path(file), members[i].deflated ? "deflated" : "stored"});
+  }
+  const auto made = test::run_linux_program(argv);
+  if (made.exit_code != 0) throw std::runtime_error("zipfile failed: " + made.output);
+  return test::read_file(dir / "archive.zip");
+}
+
 TEST(InstallerKind, ToldByFirstBytesAmongTheSystemsKinds) {
-  const std::string msi("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1rest", 12);
+  const std::string nsis = "MZ\x90\x00" + std::string(3000, 'n');
+  const std::string msi = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(3000, 'm');
   const std::string deb = "!<arch>\ndebian-binary   1700000000  0     0     100644  4         `\n2.0\n";
+  const std::string readme = "Запустите установщик.\n";
+  std::string damaged = zip_of({{"setup.exe", nsis, false}});
+  damaged[damaged.find("nnnn")] = 'x';  // the stored bytes no longer match their CRC-32
+  const std::string invalid = "invalid updater binary format";
   struct Case {
+    const char* what;
     std::string bytes;
     const char* os;
     std::optional<InstallerKind> kind;
+    std::string installer_or_error;
   } cases[] = {
-      {"MZ\x90\x00", "windows", InstallerKind::nsis},
-      {msi, "windows", InstallerKind::msi},
-      {deb, "linux", InstallerKind::deb},
-      {deb, "windows", std::nullopt},
-      {"MZ\x90\x00", "linux", std::nullopt},
-      {"!<arch>\nother-member    ", "linux", std::nullopt},  // an ar archive but no Debian package
-      {"PK\x03\x04", "windows", std::nullopt},  // archives are not unpacked
-      {"#!/bin/sh\n", "linux", std::nullopt},
-      {"", "linux", std::nullopt},
+      {"executable", nsis, "windows", InstallerKind::nsis, nsis},
+      {"msi", msi, "windows", InstallerKind::msi, msi},
+      {"deb", deb, "linux", InstallerKind::deb, deb},
+      {"deb on windows", deb, "windows", std::nullopt, invalid},
+      {"executable on linux", nsis, "linux", std::nullopt, invalid},
+      {"ar archive without debian-binary", "!<arch>\nother-member    ", "linux", std::nullopt, invalid},
+      {"script", "#!/bin/sh\n", "linux", std::nullopt, invalid},
+      {"nothing", "", "linux", std::nullopt, invalid},
+      {"zip: deflated executable in a folder", zip_of({{"readme.txt", readme}, {"KOVALT ORSKA/setup.exe", nsis}}),
+       "windows", InstallerKind::nsis, nsis},
+      {"zip: stored msi", zip_of({{"launcher.msi", msi, false}}), "windows", InstallerKind::msi, msi},
+      {"zip: extension in capitals", zip_of({{"SETUP.EXE", nsis}}), "windows", InstallerKind::nsis, nsis},
+      {"zip: the first installer of several", zip_of({{"a.msi", msi}, {"b.exe", nsis}}), "windows",
+       InstallerKind::msi, msi},
+      {"zip: no installer", zip_of({{"readme.txt", readme}}), "windows", std::nullopt,
+       "the zip archive holds no .exe or .msi installer"},
+      {"zip: empty archive", zip_of({}), "windows", std::nullopt, "the zip archive holds no .exe or .msi installer"},
+      {"zip: .exe that is no executable", zip_of({{"setup.exe", readme}}), "windows", std::nullopt, invalid},
+      {"zip: stored bytes changed", damaged, "windows", std::nullopt, "the zip archive is damaged"},
+      {"zip: cut short", "PK\x03\x04", "windows", std::nullopt, "the zip archive is damaged"},
+      {"zip on linux", zip_of({{"setup.exe", nsis}}), "linux", std::nullopt, invalid},
   };
-  for (const auto& c : cases) EXPECT_EQ(installer_kind(c.bytes, c.os), c.kind) << c.os << " " << c.bytes;
+  for (const auto& c : cases) {
+    const auto installer = installer_in(c.bytes, c.os, 1 << 20);
+    if (c.kind) {
+      ASSERT_TRUE(installer) << c.what << ": " << installer.error();
+      EXPECT_EQ(installer->kind, *c.kind) << c.what;
+      EXPECT_EQ(installer->bytes, c.installer_or_error) << c.what;
+    } else {
+      ASSERT_FALSE(installer) << c.what;
+      EXPECT_EQ(installer.error(), c.installer_or_error) << c.what;
+    }
+  }
+}
+
+TEST(InstallerKind, ZipEntryLargerThanTheLimitIsRefused) {
+  const std::string nsis = "MZ" + std::string(4096, '\0');
+  const auto archive = zip_of({{"setup.exe", nsis}});
+  ASSERT_TRUE(installer_in(archive, "windows", nsis.size()));
+  const auto refused = installer_in(archive, "windows", nsis.size() - 1);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "the zip entry setup.exe is too large");
 }
 
 TEST(InstallerKind, CommandLinesOfEachKind) {
