@@ -4,18 +4,31 @@
 #include "update/update_fixture.h"
 
 #include "context/identity.h"
+#include "platform/build_target.h"
 #include "platform/executable_path.h"
 #include "support/loopback.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 namespace kovalt {
 namespace {
 
 using test::base64;
 using test::write_file;
+
+// The platform keys of this build in a release document: with its installer kind, and without.
+std::string platform_key() {
+  const auto target = platform::build_target();
+  return std::string(target.os) + "-" + std::string(target.arch) + "-" + std::string(target.installer_kind);
+}
+std::string platform_key_without_kind() {
+  const auto target = platform::build_target();
+  return std::string(target.os) + "-" + std::string(target.arch);
+}
+// The key of the other system's build.
+std::string other_platform_key() {
+  return platform::build_target().os == "windows" ? "linux-x86_64-deb" : "windows-x86_64-nsis";
+}
 
 // Answers only requests that ask for JSON, like a release host that checks its clients.
 constexpr const char* kHostRules = R"(
@@ -29,7 +42,7 @@ class UpdCheck : public test::UpdateEnvTest {
 
   // Publishes a release document at `path` with one platform entry.
   void publish(const std::string& path, const std::string& version, const std::string& signature,
-               const std::string& platform = "linux-x86_64-deb") {
+               const std::string& platform = platform_key()) {
     nlohmann::json document = {{"version", version},
                                {"notes", "Fixes"},
                                {"pub_date", "2024-05-01T10:00:00Z"},
@@ -72,23 +85,23 @@ TEST_F(UpdCheck, AcceptsOnlyReleasesWhoseSignatureNamesTheirVersion) {
     nlohmann::json reply;
     std::vector<std::string> log;
   } cases[] = {
-      {"newer, signed for it", "0.2.2", signature, "linux-x86_64-deb", "0.2.2", {}},
-      {"v prefix", "v0.2.2", signature, "linux-x86_64-deb", "0.2.2", {}},
-      {"key without installer kind", "0.2.2", signature, "linux-x86_64", "0.2.2", {}},
-      {"signature of another version", "0.2.3", signature, "linux-x86_64-deb", nullptr,
+      {"newer, signed for it", "0.2.2", signature, platform_key(), "0.2.2", {}},
+      {"v prefix", "v0.2.2", signature, platform_key(), "0.2.2", {}},
+      {"key without installer kind", "0.2.2", signature, platform_key_without_kind(), "0.2.2", {}},
+      {"signature of another version", "0.2.3", signature, platform_key(), nullptr,
        {"update check: signature is not for 0.2.3: " + comment}},
-      {"signature not Base64", "0.2.2", "not base64!", "linux-x86_64-deb", nullptr,
+      {"signature not Base64", "0.2.2", "not base64!", platform_key(), nullptr,
        {"update check: signature is not for 0.2.2: "}},
-      {"carriage returns", "0.2.3", base64(crlf_file), "linux-x86_64-deb", nullptr,
+      {"carriage returns", "0.2.3", base64(crlf_file), platform_key(), nullptr,
        {"update check: signature is not for 0.2.3: x _0.2.2_"}},
-      {"untrusted comment posing as the trusted one", "0.2.9", base64(forged), "linux-x86_64-deb", nullptr,
+      {"untrusted comment posing as the trusted one", "0.2.9", base64(forged), platform_key(), nullptr,
        {"update check: signature is not for 0.2.9: file:KovaltOrska_0.2.0_amd64.deb"}},
-      {"same version", "0.2.1", signature, "linux-x86_64-deb", nullptr, {}},
-      {"older version", "0.1.9", signature, "linux-x86_64-deb", nullptr, {}},
-      {"pre-release of the running version", "0.2.1-rc.1", signature, "linux-x86_64-deb", nullptr, {}},
-      {"no entry for this build", "0.2.2", signature, "windows-x86_64-nsis", nullptr,
-       {"update check: None of the fallback platforms `[\"linux-x86_64-deb\", \"linux-x86_64\"]` were found in the "
-        "response `platforms` object"}},
+      {"same version", "0.2.1", signature, platform_key(), nullptr, {}},
+      {"older version", "0.1.9", signature, platform_key(), nullptr, {}},
+      {"pre-release of the running version", "0.2.1-rc.1", signature, platform_key(), nullptr, {}},
+      {"no entry for this build", "0.2.2", signature, other_platform_key(), nullptr,
+       {"update check: None of the fallback platforms `[\"" + platform_key() + "\", \"" + platform_key_without_kind() +
+        "\"]` were found in the response `platforms` object"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,14 +146,17 @@ TEST_F(UpdCheck, ALaterAcceptedCheckReplacesTheOffer) {
 
 TEST_F(UpdCheck, EndpointsFromTheConfigurationAndTheirFailures) {
   publish("/launcher/latest.json", "0.2.2", key->signature_base64("a", "_0.2.2_"));
-  publish("/launcher/linux/x86_64/deb/0.2.1/latest.json", "0.2.2", key->signature_base64("a", "_0.2.2_"));
+  const auto target = platform::build_target();
+  publish("/launcher/" + std::string(target.os) + "/" + std::string(target.arch) + "/" +
+              std::string(target.installer_kind) + "/0.2.1/latest.json",
+          "0.2.2", key->signature_base64("a", "_0.2.2_"));
   write_file(home_ / "www" / "launcher" / "broken.json", "{\"version\": ");
   const std::string good = nginx->url("/launcher/latest.json");
   const std::string missing = nginx->url("/launcher/missing.json");
   const std::string refused = "http://127.0.0.1:1/latest.json";
   // A host that takes the connection and never answers (nobody accepts it; the system holds it).
   int silent_port = 0;
-  const int silent = test::listen_on_loopback(silent_port);
+  const auto silent = test::listen_on_loopback(silent_port);
   const std::string silent_url = "http://127.0.0.1:" + std::to_string(silent_port) + "/latest.json";
   // A document that reads, but after a megabyte of padding.
   nlohmann::json padded_document = {{"version", "0.2.2"}, {"platforms", nlohmann::json::object()}};
@@ -190,7 +206,7 @@ TEST_F(UpdCheck, EndpointsFromTheConfigurationAndTheirFailures) {
       EXPECT_TRUE(log[0].starts_with(c.log_prefix)) << log[0];
     }
   }
-  close(silent);
+  test::close_socket(silent);
 }
 
 TEST_F(UpdCheck, WithoutConfiguredEntriesTheSettingsEndpointsServe) {

@@ -1,15 +1,23 @@
 // upd_install: installers downloaded from a real nginx on loopback, signed by the real minisign tool and
-// handed to a desktop handler that the test registers.
+// handed to the system: on Linux to a desktop handler that the test registers, on Windows to the shell, which
+// starts a recording stand-in program as the installer.
 #include "update/pending_update.h"
 #include "update/upd_install.h"
 #include "update/update_fixture.h"
 
+#include "platform/os_error.h"
+#include "platform/utf8_path.h"
 #include "support/recording_app.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace kovalt {
 namespace {
@@ -20,6 +28,13 @@ using test::write_file;
 constexpr const char* kNoUpdate = "Обновления нет";
 constexpr const char* kDownloadFailed = "Не вышло скачать новую версию лаунчера";
 constexpr const char* kInstallFailed = "Не вышло обновить лаунчер";
+
+// The installation folder that the launcher hands over, in the system's form.
+#ifdef _WIN32
+constexpr const char* kInstallFolderArg = "/D=C:\\Games\\Kovalt";
+#else
+constexpr const char* kInstallFolderArg = "/D=/opt/kovalt";
+#endif
 
 // The download location insists on the installer's Accept header; /slow/ trickles; /chunked/ sends no
 // Content-Length (the substitution filter drops it) and trickles too.
@@ -34,6 +49,15 @@ std::string deb_package(std::size_t size) {
   std::string bytes = "!<arch>\ndebian-binary   1714557600  0     0     100644  4         `\n2.0\n";
   for (std::size_t i = 0; bytes.size() < size; ++i) bytes += static_cast<char>('a' + i % 26);
   return bytes;
+}
+
+// An installer of the other system, by its first bytes.
+std::string other_systems_installer() {
+#ifdef _WIN32
+  return deb_package(4096);
+#else
+  return std::string("MZ\x90\x00 windows installer", 23);
+#endif
 }
 
 class TimedApp : public test::RecordingApp {
@@ -60,7 +84,7 @@ class UpdInstall : public test::UpdateEnvTest {
                                    .download_timeout = timeout,
                                    .pubkey = key->pubkey_base64(),
                                    .install_mode = "quiet",
-                                   .installer_args = {"/D=/opt/kovalt"}});
+                                   .installer_args = {kInstallFolderArg}});
   }
 
   // Registers `exec` as the desktop's handler of Debian packages for this test's environment.
@@ -171,7 +195,7 @@ TEST_F(UpdInstall, NothingIsWrittenOrStartedUnlessTheInstallerVerifies) {
 }
 
 TEST_F(UpdInstall, OnlyThisSystemsInstallerKindIsAccepted) {
-  for (const std::string& bytes : {std::string("MZ\x90\x00 windows installer", 23), std::string("hello")}) {
+  for (const std::string& bytes : {other_systems_installer(), std::string("hello")}) {
     clear_log();
     offer("/dl/setup.bin", bytes, "0.2.3", key->signature_base64(bytes, "file:k_0.2.3_"));
     TimedApp app;
@@ -181,6 +205,19 @@ TEST_F(UpdInstall, OnlyThisSystemsInstallerKindIsAccepted) {
   EXPECT_TRUE(update_folders().empty());
 }
 
+#ifdef _WIN32
+TEST_F(UpdInstall, AnInstallerThatCannotStartFailsTheInstall) {
+  // An executable's first bytes, but no program: the shell refuses it as a bad format.
+  const std::string bytes("MZ\x90\x00 windows installer", 23);
+  offer("/dl/setup.exe", bytes, "0.2.3", key->signature_base64(bytes, "file:k_0.2.3_"));
+  TimedApp app;
+  const auto result = upd_install(app);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), kInstallFailed);
+  EXPECT_TRUE(app.exit_codes.empty());
+  EXPECT_EQ(log_lines(), std::vector<std::string>{"update install: " + platform::os_error_text(ERROR_BAD_FORMAT)});
+}
+#else
 // The tests that reach the desktop's handlers run upd_install in a forked child: the desktop library
 // caches the XDG folders for the life of a process, and each test has folders of its own.
 TEST_F(UpdInstall, AHandlerThatCannotStartFailsTheInstall) {
@@ -198,6 +235,7 @@ TEST_F(UpdInstall, AHandlerThatCannotStartFailsTheInstall) {
   ASSERT_EQ(log.size(), 1u);
   EXPECT_TRUE(log[0].starts_with("update install: ")) << log[0];
 }
+#endif
 
 TEST_F(UpdInstall, ProgressFollowsTheAnnouncedLengthAtMostEvery120Milliseconds) {
   const std::string bytes = deb_package(160 * 1024);  // about 2.5 s at 64 KiB/s
@@ -232,6 +270,44 @@ TEST_F(UpdInstall, ProgressFollowsTheAnnouncedLengthAtMostEvery120Milliseconds) 
   }
 }
 
+#ifdef _WIN32
+// The shell takes the exit request here; upd_install then waits for the event loop to end the process, so it
+// runs on a thread of its own that the test leaves behind, with an application handle that is never freed.
+class ExitRequestingApp : public TimedApp {
+ public:
+  bool request_exit(int code) override {
+    exit_code.set_value(code);
+    return true;
+  }
+  std::promise<int> exit_code;
+};
+
+TEST_F(UpdInstall, AVerifiedInstallerIsStartedByTheShellAndTheLauncherEnds) {
+  const auto record = home_ / "record";
+  test::ScopedEnv recording("KOVALT_STAND_IN_RECORD", platform::utf8_of(record));
+  const std::string bytes = test::read_file(KOVALT_STAND_IN_PATH);
+  offer("/dl/setup.exe", bytes, "0.2.3", key->signature_base64(bytes, "timestamp:1\tfile:k_0.2.3_.exe\tversion:0.2.3"));
+
+  auto* app = new ExitRequestingApp;
+  auto exit_code = app->exit_code.get_future();
+  std::thread([app] { (void)upd_install(*app); }).detach();
+  ASSERT_EQ(exit_code.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the launcher did not end";
+  EXPECT_EQ(exit_code.get(), 0);
+  EXPECT_TRUE(log_lines().empty());
+
+  for (int i = 0; i < 600 && !std::filesystem::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(std::filesystem::exists(record)) << "the installer was not started";
+  const std::string started = test::read_file(record);
+  EXPECT_NE(started.find("\narg=/S\narg=/UPDATE\narg=" + std::string(kInstallFolderArg) + "\n"), std::string::npos)
+      << started;
+  const auto folders = update_folders();
+  ASSERT_EQ(folders.size(), 1u);
+  const auto installer = folders[0] / "kovalt-launcher-update.exe";
+  EXPECT_EQ(test::read_file(installer), bytes);
+  EXPECT_NE(started.find(platform::utf8_of(installer) + "\" /S /UPDATE " + kInstallFolderArg + "\n"), std::string::npos)
+      << started;
+}
+#else
 TEST_F(UpdInstall, AVerifiedPackageGoesToTheDesktopHandlerAndTheLauncherEnds) {
   const auto handed = home_ / "handed";
   write_file(home_ / "handler.sh", "#!/bin/sh\ncp \"$1\" '" + handed.string() + ".tmp'\necho \"$1\" > '" +
@@ -258,6 +334,7 @@ TEST_F(UpdInstall, AVerifiedPackageGoesToTheDesktopHandlerAndTheLauncherEnds) {
   EXPECT_TRUE(path.parent_path().filename().string().starts_with("kovalt-update-"));
   EXPECT_EQ(test::read_file(home_ / "mode"), "700\n");
 }
+#endif
 
 }  // namespace
 }  // namespace kovalt

@@ -18,12 +18,12 @@ void run(const std::vector<std::string>& argv) {
   if (result.exit_code != 0) throw std::runtime_error("command failed: " + argv[0] + " " + argv[1] + ": " + result.output);
 }
 
-// The folders of the error log and of temporary files, as each system names them.
+// The variables that name the temporary folder on each system, with the folder they get; on Linux also the
+// desktop's configuration, where the tests register their package handlers.
 #ifdef _WIN32
-const std::pair<const char*, const char*> kEnvFolders[] = {{"APPDATA", "data"}, {"TMP", "tmp"}, {"TEMP", "tmp"}};
+const std::pair<const char*, const char*> kEnvFolders[] = {{"TMP", "tmp"}, {"TEMP", "tmp"}};
 #else
-const std::pair<const char*, const char*> kEnvFolders[] = {
-    {"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "config"}, {"TMPDIR", "tmp"}};
+const std::pair<const char*, const char*> kEnvFolders[] = {{"XDG_CONFIG_HOME", "config"}, {"TMPDIR", "tmp"}};
 #endif
 
 }  // namespace
@@ -76,6 +76,8 @@ void UpdateEnvTest::SetUp() {
     std::filesystem::create_directories(home_ / folder);
     env_.push_back(std::make_unique<ScopedEnv>(name, (home_ / folder).string()));
   }
+  std::filesystem::create_directories(home_ / "data");
+  app_data_.emplace(home_ / "data");
   take_pending_update();
   nginx.emplace(home_ / "www", host_rules_);
 }
@@ -83,6 +85,7 @@ void UpdateEnvTest::SetUp() {
 void UpdateEnvTest::TearDown() {
   nginx.reset();
   take_pending_update();
+  app_data_.reset();
   env_.clear();
 }
 

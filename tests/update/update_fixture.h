@@ -6,6 +6,7 @@
 #include "support/nginx_server.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/user_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -41,8 +42,9 @@ class MinisignKey {
 const MinisignKey& release_key();
 const MinisignKey& other_key();
 
-// A test whose error log, temporary folder and desktop configuration live in its own folder, with the
-// pending-update slot empty at start and end, and a release host (nginx) serving the folder "www".
+// A test whose data folder (with the error log), temporary folder and desktop configuration live in its own
+// folder ("data", "tmp", and "config" on Linux), with the pending-update slot empty at start and end, and a
+// release host (nginx) serving the folder "www".
 class UpdateEnvTest : public ::testing::Test {
  protected:
   // `host_rules` go into the host's server block.
@@ -66,6 +68,7 @@ class UpdateEnvTest : public ::testing::Test {
 
  private:
   std::string host_rules_;
+  std::optional<ScopedAppDataDir> app_data_;
   std::vector<std::unique_ptr<ScopedEnv>> env_;
 };
 
