@@ -1,8 +1,8 @@
 #include "host/json_files.h"
 
+#include "platform/file_replace.h"
 #include "platform/file_stream.h"
 #include "platform/json_nesting.h"
-#include "platform/os_error.h"
 #include "platform/whole_file.h"
 
 namespace kovalt {
@@ -47,9 +47,7 @@ std::optional<std::string> save_text_atomic(const std::filesystem::path& file, c
   std::filesystem::path temporary = file;
   temporary.replace_extension("tmp");
   if (auto error = write_whole_file(temporary, text)) return error;
-  std::error_code moved;
-  std::filesystem::rename(temporary, file, moved);
-  if (moved) return platform::os_error_text(moved.value());
+  if (const auto moved = platform::replace_file(temporary, file); !moved) return moved.error();
   return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #include "host/stop_flag.h"
 #include "sync/fold_case.h"
 #include "platform/file_metadata.h"
+#include "platform/file_replace.h"
 #include "platform/os_error.h"
 #include "platform/utf8_path.h"
 #include "sync/sync_messages.h"
@@ -58,9 +59,7 @@ std::optional<ErrorText> place_verified_file(BuildCheck& check, const ManifestFi
   const auto meta = platform::file_metadata(partial);
   if (!meta || meta->size != file.size)
     return ErrorText{with_argument(sync_messages::arrived_incomplete, file.asset)};
-  std::error_code error;
-  std::filesystem::rename(partial, target, error);
-  if (error) return ErrorText{io_error_text(error)};
+  if (const auto moved = platform::replace_file(partial, target); !moved) return ErrorText{moved.error()};
   remember_placed_file(check, file, digest);
   return std::nullopt;
 }
@@ -70,7 +69,7 @@ std::optional<ErrorText> stop_check() {
   return std::nullopt;
 }
 
-std::string io_error_text(const std::error_code& error) { return platform::os_error_text(error.value()); }
+std::string io_error_text(const std::error_code& error) { return platform::os_error_text(error); }
 
 void remember_placed_file(BuildCheck& check, const ManifestFile& file, const std::string& digest) {
   const auto meta = platform::file_metadata(target_path(check, file));

@@ -2,6 +2,7 @@
 
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/user_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ class ErrorLogTest : public ::testing::Test {
  protected:
   test::TempDir dir;
   test::ScopedEnv home{"HOME", (dir / "home").string()};
-  test::ScopedEnv xdg{"XDG_DATA_HOME", (dir / "share").string()};
+  test::ScopedAppDataDir app_data{dir / "share"};
   std::filesystem::path log = dir / "share" / "com.kovaltorska.launcher" / "error.log";
 };
 
@@ -48,6 +49,7 @@ TEST_F(ErrorLogTest, KeepsEarlierLines) {
   EXPECT_TRUE(test::read_file(log).ends_with(" x: y\n"));
 }
 
+#ifndef _WIN32  // the XDG rules; on Windows the log follows APPDATA alone
 TEST_F(ErrorLogTest, FallsBackToTheHomeDataFolder) {
   test::ScopedEnv no_xdg("XDG_DATA_HOME", std::nullopt);
   log_error("ctx", "err");
@@ -61,6 +63,13 @@ TEST_F(ErrorLogTest, WithoutUserFolderVariablesNothingIsWritten) {
   log_error("ctx", "err");
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
+#else
+TEST_F(ErrorLogTest, WithoutAppDataNothingIsWritten) {
+  test::ScopedEnv no_appdata("APPDATA", std::nullopt);
+  log_error("ctx", "err");
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "share"));
+}
+#endif
 
 TEST_F(ErrorLogTest, UnusableFolderIsSilent) {
   test::write_file(dir / "share" / "com.kovaltorska.launcher", "a file in the folder's place");

@@ -1,7 +1,9 @@
 #include "host/game_folder.h"
 
+#include "support/links.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/user_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -15,27 +17,26 @@ TEST(GameOk, WantsTheGamesExecutableAsAFile) {
   test::TempDir dir;
   test::write_file(dir / "game" / "DayZ_x64.exe", "");
   fs::create_directories(dir / "folder" / "DayZ_x64.exe");
-  fs::create_directories(dir / "linked");
-  fs::create_symlink(dir / "game" / "DayZ_x64.exe", dir / "linked" / "DayZ_x64.exe");
-  fs::create_directories(dir / "dangling");
-  fs::create_symlink(dir / "nowhere", dir / "dangling" / "DayZ_x64.exe");
-  const std::pair<fs::path, bool> cases[] = {
-      {dir / "game", true},      {(dir / "game").string() + "/", true}, {dir / "linked", true},
-      {dir / "folder", false},   {dir / "dangling", false},             {dir / "missing", false},
-      {"", false},
+  std::vector<std::pair<fs::path, bool>> cases = {
+      {dir / "game", true}, {(dir / "game").string() + "/", true}, {dir / "folder", false},
+      {dir / "missing", false}, {"", false},
   };
+  // Links are followed, where they can be made.
+  fs::create_directories(dir / "linked");
+  if (test::make_file_link(dir / "game" / "DayZ_x64.exe", dir / "linked" / "DayZ_x64.exe"))
+    cases.push_back({dir / "linked", true});
+  fs::create_directories(dir / "dangling");
+  if (test::make_file_link(dir / "nowhere", dir / "dangling" / "DayZ_x64.exe")) cases.push_back({dir / "dangling", false});
   for (const auto& [folder, expected] : cases) EXPECT_EQ(game_ok(folder.string()).value(), expected) << folder;
 }
 
-// A fake Steam: the registry file under HOME, the Steam folder and libraries written by each test.
+// A fake Steam: its registry values, the Steam folder and libraries written by each test.
 class FindDayzTest : public ::testing::Test {
  protected:
-  void write_registry(const std::string& hkcu_steam, const std::string& hklm = "") {
-    test::write_file(dir / "home" / ".steam" / "registry.vdf",
-                     "\"Registry\" { \"HKCU\" { \"Software\" { \"Valve\" { \"Steam\" { " + hkcu_steam +
-                         " } } } } " + hklm + " }");
+  void use_steam_path(const fs::path& path) {
+    registry.set_string(platform::RegistryHive::current_user, "Software\\Valve\\Steam", "SteamPath", path.string());
   }
-  void use_steam() { write_registry("\"SteamPath\" \"" + steam.string() + "\""); }
+  void use_steam() { use_steam_path(steam); }
   void write_libraries(const std::string& body) {
     test::write_file(steam / "steamapps" / "libraryfolders.vdf", body);
   }
@@ -50,6 +51,7 @@ class FindDayzTest : public ::testing::Test {
 
   test::TempDir dir;
   test::ScopedEnv home{"HOME", (dir / "home").string()};
+  test::TestRegistry registry{dir / "home"};
   fs::path steam = dir / "steam";
 };
 
@@ -82,9 +84,9 @@ TEST_F(FindDayzTest, PathLinesAreFoundLooselyAndUnescaped) {
 }
 
 TEST_F(FindDayzTest, NullWithoutGameOrSteam) {
-  EXPECT_EQ(find_dayz().value(), nullptr) << "no registry file";
+  EXPECT_EQ(find_dayz().value(), nullptr) << "no registry values";
   install_game(steam);
-  write_registry("\"SteamPath\" \"" + (dir / "gone").string() + "\"");
+  use_steam_path(dir / "gone");
   EXPECT_EQ(find_dayz().value(), nullptr) << "Steam folder not found, although a game exists";
   use_steam();
   fs::remove_all(steam / "steamapps" / "common");
@@ -98,10 +100,10 @@ TEST_F(FindDayzTest, UninstallEntryWinsWhenItHoldsTheGame) {
   const auto installed = dir / "installed";
   test::write_file(installed / "DayZ_x64.exe", "");
   const auto library_game = install_game(steam);
-  const std::string uninstall =
-      "\"HKLM\" { \"SOFTWARE\" { \"WOW6432Node\" { \"Microsoft\" { \"Windows\" { \"CurrentVersion\" { \"Uninstall\" "
-      "{ \"Steam App 221100\" { \"InstallLocation\" \"" + installed.string() + "/\" } } } } } } } }";
-  write_registry("\"SteamPath\" \"" + steam.string() + "\"", uninstall);
+  registry.set_string(platform::RegistryHive::local_machine,
+                      "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Steam App 221100",
+                      "InstallLocation", installed.string() + "/");
+  use_steam();
   EXPECT_EQ(find_dayz().value(), installed.string() + "/") << "the value as stored";
   fs::remove(installed / "DayZ_x64.exe");
   EXPECT_EQ(find_dayz().value(), library_game.string()) << "an emptied folder sends the search to Steam";

@@ -1,9 +1,12 @@
 #include "host/json_files.h"
 
 #include "host/data_dir.h"
+#include "platform/os_error.h"
 #include "support/read_only_rules.h"
 #include "support/scoped_env.h"
+#include "support/system_errors.h"
 #include "support/temp_dir.h"
+#include "support/user_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -67,14 +70,15 @@ TEST(SaveJsonAtomic, ReplacesAnExistingFileAndNamesTheTemporaryByExtension) {
 
   // A name without extension gets ".tmp" appended: make that sibling a folder so the write must fail.
   std::filesystem::create_directory(dir / "noext.tmp");
-  EXPECT_EQ(save_json_atomic(dir / "noext", 1), "Is a directory (os error 21)");
+  EXPECT_EQ(save_json_atomic(dir / "noext", 1), platform::os_error_text(test::system_errors::kFolderInTheWay));
 }
 
 TEST(SaveJsonAtomic, FailedMoveKeepsTheTargetAndTheTemporary) {
   test::TempDir dir;
   // A folder in the target's place cannot be replaced by a file.
   std::filesystem::create_directories(dir / "settings.json" / "inside");
-  EXPECT_EQ(save_json_atomic(dir / "settings.json", json{{"a", 1}}), "Is a directory (os error 21)");
+  EXPECT_EQ(save_json_atomic(dir / "settings.json", json{{"a", 1}}),
+            platform::os_error_text(test::system_errors::kFolderInTheWay));
   EXPECT_TRUE(std::filesystem::is_directory(dir / "settings.json" / "inside"));
   EXPECT_EQ(test::read_file(dir / "settings.tmp"), "{\n  \"a\": 1\n}");
 }
@@ -100,25 +104,27 @@ TEST(SaveJsonAtomic, InvalidUtf8TextIsTheSerialiserError) {
 
 TEST(DataDir, CreatesTheLauncherFolderUnderTheUserDataFolder) {
   test::TempDir dir;
-  test::ScopedEnv xdg("XDG_DATA_HOME", (dir / "share").string());
+  test::ScopedAppDataDir app_data(dir / "share");
   EXPECT_EQ(data_dir(), dir / "share" / "com.kovaltorska.launcher");
   EXPECT_TRUE(std::filesystem::is_directory(dir / "share" / "com.kovaltorska.launcher"));
 }
 
 TEST(DataDir, FolderBlockedByAFileIsStillReturnedAndSavesThenFail) {
   test::TempDir dir;
-  test::ScopedEnv xdg("XDG_DATA_HOME", (dir / "share").string());
+  test::ScopedAppDataDir app_data(dir / "share");
   test::write_file(dir / "share" / "com.kovaltorska.launcher", "in the way");
   const auto folder = data_dir();
   EXPECT_EQ(folder, dir / "share" / "com.kovaltorska.launcher");
-  EXPECT_EQ(save_json_atomic(folder / "settings.json", 1), "Not a directory (os error 20)");
+  EXPECT_EQ(save_json_atomic(folder / "settings.json", 1), platform::os_error_text(test::system_errors::kFileOnTheWay));
 }
 
+#ifndef _WIN32  // the XDG rule; Windows always has its roaming application-data folder
 TEST(DataDir, WithoutAnyUserFolderIsTheWorkingFolder) {
   test::ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
   test::ScopedEnv home("HOME", std::nullopt);
   EXPECT_EQ(data_dir(), std::filesystem::path("."));
 }
+#endif
 
 }  // namespace
 }  // namespace kovalt

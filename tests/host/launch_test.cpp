@@ -2,14 +2,22 @@
 
 #include "deployment.h"
 #include "host/steam.h"
+#include "platform/os_error.h"
 #include "support/named_process.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/user_settings.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#endif
 
 namespace kovalt {
 namespace {
@@ -29,9 +37,7 @@ std::vector<std::string> recorded_arguments(const fs::path& record) {
 class LaunchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::write_file(dir / "home" / ".steam" / "registry.vdf",
-                     "\"Registry\" { \"HKCU\" { \"Software\" { \"Valve\" { \"Steam\" { \"SteamPath\" \"" +
-                         steam.string() + "\" } } } } }");
+    registry.set_string(platform::RegistryHive::current_user, "Software\\Valve\\Steam", "SteamPath", steam.string());
     test::write_recording_program(steam / "steam.exe", steam_record);
     test::write_recording_program(game / "DayZ_x64.exe", game_record);
     for (const char* mod : {"@CF", "@VPPAdminTools", "@KovaltOrska"}) fs::create_directories(mod_folder(mod) / "addons");
@@ -64,7 +70,8 @@ class LaunchTest : public ::testing::Test {
   test::ProcessNamesLock process_names;
   test::TempDir dir;
   test::ScopedEnv home{"HOME", (dir / "home").string()};
-  test::ScopedEnv xdg{"XDG_DATA_HOME", (dir / "share").string()};
+  test::ScopedAppDataDir app_data{dir / "share"};
+  test::TestRegistry registry{dir / "home"};
   fs::path data = dir / "share" / "com.kovaltorska.launcher";
   fs::path steam = dir / "Steam";
   fs::path steam_record = dir / "steam.record";
@@ -138,9 +145,15 @@ TEST_F(LaunchTest, StartsEvenWhenTheCommandLineCannotBeKept) {
 }
 
 TEST_F(LaunchTest, AGameThatCannotBeStartedIsReported) {
+#ifdef _WIN32  // a file that is no program
+  test::write_file(game / "DayZ_x64.exe", "not a program");
+  const int refusal = ERROR_BAD_EXE_FORMAT;
+#else  // a program without the permission to run it
   fs::permissions(game / "DayZ_x64.exe", fs::perms::owner_read | fs::perms::owner_write);
+  const int refusal = EACCES;
+#endif
   test::NamedProcess steam_client(dir / "bin", "steam.exe");
-  expect_refused(launch(game.string(), "P"), "Игра не запустилась: Permission denied (os error 13)");
+  expect_refused(launch(game.string(), "P"), "Игра не запустилась: " + platform::os_error_text(refusal));
 }
 
 TEST_F(LaunchTest, RefusesWithoutTheGame) {
@@ -165,7 +178,7 @@ TEST_F(LaunchTest, StartsSteamWhenItIsNotRunning) {
 }
 
 TEST_F(LaunchTest, WithoutSteamInstalledOnlyTellsThePlayer) {
-  fs::remove(dir / "home" / ".steam" / "registry.vdf");
+  registry.clear();
   expect_refused(launch(game.string(), "P"), "Steam не запущен, открываю его. Когда войдёт, жмите ещё раз");
   EXPECT_FALSE(fs::exists(steam_record));
 }

@@ -4,8 +4,8 @@
 #include "context/identity.h"
 #include "deployment.h"
 #include "support/read_only_rules.h"
-#include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/user_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ using nlohmann::json;
 class SettingsTest : public ::testing::Test {
  protected:
   test::TempDir dir;
-  test::ScopedEnv xdg{"XDG_DATA_HOME", (dir / "share").string()};
+  test::ScopedAppDataDir app_data{dir / "share"};
   std::filesystem::path data = dir / "share" / "com.kovaltorska.launcher";
 };
 

@@ -3,16 +3,79 @@
 #include "support/named_process.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/user_settings.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <functional>
+
 namespace kovalt {
 namespace {
 
-// A home folder whose ~/.steam/registry.vdf is written by the test.
+using platform::RegistryHive;
+
+constexpr const char* kSteamKey = "Software\\Valve\\Steam";
+
+// Steam's registry values, written by each test (on Linux into the registry.vdf of a home of its own).
 class SteamRegistryTest : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  test::ScopedEnv home{"HOME", (dir / "home").string()};
+  test::TestRegistry registry{dir / "home"};
+};
+
+TEST_F(SteamRegistryTest, SteamFolderFromTheCurrentUsersSteamPath) {
+  std::filesystem::create_directories(dir / "Steam Root");
+  registry.set_string(RegistryHive::current_user, kSteamKey, "language", "russian");
+  registry.set_string(RegistryHive::current_user, kSteamKey, "SteamPath", (dir / "Steam Root").string());
+  EXPECT_EQ(steam_dir(), dir / "Steam Root");
+}
+
+TEST_F(SteamRegistryTest, NoSteamWhenThePathIsGoneOrMissing) {
+  test::write_file(dir / "a file", "");
+  const struct {
+    const char* what;
+    std::function<void()> write;
+  } cases[] = {
+      {"folder no longer exists",
+       [&] { registry.set_string(RegistryHive::current_user, kSteamKey, "SteamPath", (dir / "gone").string()); }},
+      {"path names a file",
+       [&] { registry.set_string(RegistryHive::current_user, kSteamKey, "SteamPath", (dir / "a file").string()); }},
+      {"no SteamPath value", [&] { registry.set_string(RegistryHive::current_user, kSteamKey, "language", "russian"); }},
+      {"SteamPath is a number", [&] { registry.set_dword(RegistryHive::current_user, kSteamKey, "SteamPath", 7); }},
+  };
+  for (const auto& c : cases) {
+    registry.clear();
+    c.write();
+    EXPECT_EQ(steam_dir(), std::nullopt) << c.what;
+  }
+}
+
+TEST_F(SteamRegistryTest, MachineWideInstallPathWhenTheUserPathFails) {
+  std::filesystem::create_directories(dir / "machine steam");
+  registry.set_string(RegistryHive::current_user, kSteamKey, "SteamPath", (dir / "gone").string());
+  registry.set_string(RegistryHive::local_machine, "SOFTWARE\\WOW6432Node\\Valve\\Steam", "InstallPath",
+                      (dir / "machine steam").string());
+  EXPECT_EQ(steam_dir(), dir / "machine steam");
+}
+
+TEST_F(SteamRegistryTest, ActiveUserIsReadAsA32BitNumber) {
+  const std::string key = std::string(kSteamKey) + "\\ActiveProcess";
+  EXPECT_EQ(steam_active_user(), std::nullopt) << "no value";
+  for (const std::uint32_t stored : {12345u, 0u, 4294967295u}) {
+    registry.set_dword(RegistryHive::current_user, key, "ActiveUser", stored);
+    EXPECT_EQ(steam_active_user(), stored);
+  }
+#ifdef _WIN32  // a number kept as text is another type in the Windows registry
+  registry.set_string(RegistryHive::current_user, key, "ActiveUser", "12345");
+  EXPECT_EQ(steam_active_user(), std::nullopt);
+#endif
+}
+
+#ifndef _WIN32  // the registry.vdf file in which Steam for Linux keeps these values
+class SteamRegistryFileTest : public SteamRegistryTest {
  protected:
   void write_registry(const std::string& steam_block) {
     test::write_file(dir / "home" / ".steam" / "registry.vdf",
@@ -20,17 +83,9 @@ class SteamRegistryTest : public ::testing::Test {
                      "\t\t\t\t\"Steam\"\n\t\t\t\t{\n" +
                          steam_block + "\n\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n");
   }
-  test::TempDir dir;
-  test::ScopedEnv home{"HOME", (dir / "home").string()};
 };
 
-TEST_F(SteamRegistryTest, SteamFolderFromTheCurrentUsersSteamPath) {
-  std::filesystem::create_directories(dir / "Steam Root");
-  write_registry("\"language\" \"russian\"\n\"SteamPath\"\t\t\"" + (dir / "Steam Root").string() + "\"");
-  EXPECT_EQ(steam_dir(), dir / "Steam Root");
-}
-
-TEST_F(SteamRegistryTest, KeyAndValueNamesIgnoreCase) {
+TEST_F(SteamRegistryFileTest, KeyAndValueNamesIgnoreCase) {
   std::filesystem::create_directories(dir / "steam");
   test::write_file(dir / "home" / ".steam" / "registry.vdf",
                    "registry { hkcu { software { valve { steam { steampath \"" + (dir / "steam").string() +
@@ -38,20 +93,12 @@ TEST_F(SteamRegistryTest, KeyAndValueNamesIgnoreCase) {
   EXPECT_EQ(steam_dir(), dir / "steam");
 }
 
-TEST_F(SteamRegistryTest, NoSteamWhenThePathIsGoneOrMissing) {
-  const std::pair<const char*, std::string> cases[] = {
-      {"folder no longer exists", "\"SteamPath\" \"" + (dir / "gone").string() + "\""},
-      {"path names a file", "\"SteamPath\" \"" + (dir / "home" / ".steam" / "registry.vdf").string() + "\""},
-      {"no SteamPath value", "\"language\" \"russian\""},
-      {"SteamPath is a block", "\"SteamPath\" { }"},
-  };
-  for (const auto& [what, block] : cases) {
-    write_registry(block);
-    EXPECT_EQ(steam_dir(), std::nullopt) << what;
-  }
+TEST_F(SteamRegistryFileTest, NoSteamWhenSteamPathIsABlock) {
+  write_registry("\"SteamPath\" { }");
+  EXPECT_EQ(steam_dir(), std::nullopt);
 }
 
-TEST_F(SteamRegistryTest, NoSteamWithoutOrWithABrokenRegistryFile) {
+TEST_F(SteamRegistryFileTest, NoSteamWithoutOrWithABrokenRegistryFile) {
   EXPECT_EQ(steam_dir(), std::nullopt);
   std::filesystem::create_directories(dir / "steam");
   test::write_file(dir / "home" / ".steam" / "registry.vdf",
@@ -60,18 +107,7 @@ TEST_F(SteamRegistryTest, NoSteamWithoutOrWithABrokenRegistryFile) {
   EXPECT_EQ(steam_dir(), std::nullopt);
 }
 
-TEST_F(SteamRegistryTest, MachineWideInstallPathWhenTheUserPathFails) {
-  std::filesystem::create_directories(dir / "machine steam");
-  test::write_file(dir / "home" / ".steam" / "registry.vdf",
-                   "\"Registry\" { \"HKCU\" { \"Software\" { \"Valve\" { \"Steam\" { \"SteamPath\" \"" +
-                       (dir / "gone").string() +
-                       "\" } } } }\n"
-                       "\"HKLM\" { \"SOFTWARE\" { \"WOW6432Node\" { \"Valve\" { \"Steam\" { \"InstallPath\" \"" +
-                       (dir / "machine steam").string() + "\" } } } } } }");
-  EXPECT_EQ(steam_dir(), dir / "machine steam");
-}
-
-TEST_F(SteamRegistryTest, ActiveUserIsReadAsA32BitNumber) {
+TEST_F(SteamRegistryFileTest, ActiveUserTextIsReadAsA32BitNumber) {
   const std::pair<std::string, std::optional<std::uint32_t>> cases[] = {
       {"\"12345\"", 12345u}, {"\"0\"", 0u},           {"\"4294967295\"", 4294967295u},
       {"\"4294967296\"", std::nullopt}, {"\"-1\"", std::nullopt}, {"\"12a\"", std::nullopt},
@@ -84,6 +120,7 @@ TEST_F(SteamRegistryTest, ActiveUserIsReadAsA32BitNumber) {
   write_registry("\"ActiveProcess\" { }");
   EXPECT_EQ(steam_active_user(), std::nullopt);
 }
+#endif
 
 TEST(ProcessCheck, FindsARunningProgramByNameIgnoringCase) {
   test::TempDir dir;

@@ -10,9 +10,11 @@ is the other end. One request per connection: a line of JSON, answered by a line
 Usage: wine_runner.py [--prefix WINEPREFIX] PROGRAM.exe ARGUMENTS... The wine prefix is made on first use.
 """
 import fcntl
+import filecmp
 import json
 import os
 import selectors
+import shutil
 import signal
 import socket
 import socketserver
@@ -33,6 +35,19 @@ def make_prefix_once(prefix):
         if not os.path.exists(ready):
             subprocess.run(["wineboot", "--init"], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             open(ready, "w").close()
+
+
+def install_tasklist(prefix, program):
+    """Wine's tasklist lists nothing; the tests' lister, built beside the test programs, takes its place."""
+    lister = os.path.join(os.path.dirname(os.path.abspath(program)), "kovalt_test_tasklist.exe")
+    if not os.path.exists(lister):
+        return
+    target = os.path.join(prefix, "drive_c", "windows", "system32", "tasklist.exe")
+    if os.path.exists(target) and filecmp.cmp(lister, target, shallow=False):
+        return
+    temporary = "%s.%d" % (target, os.getpid())
+    shutil.copyfile(lister, temporary)
+    os.replace(temporary, target)
 
 
 def linux_path(windows_path):
@@ -155,9 +170,11 @@ def main():
     prefix = wine_prefix()
     os.environ["WINEPREFIX"] = prefix
     os.environ.setdefault("WINEDEBUG", "-all")
-    # No desktop integration or dialogs: no menu entries, no Mono or Gecko prompts.
-    os.environ.setdefault("WINEDLLOVERRIDES", "winemenubuilder.exe,mscoree,mshtml=")
+    # No desktop integration or dialogs: no menu entries, no Mono or Gecko prompts. The tests' own tasklist
+    # is a native program, which wine runs in place of its built-in one only when told.
+    os.environ.setdefault("WINEDLLOVERRIDES", "winemenubuilder.exe,mscoree,mshtml=;tasklist.exe=n")
     make_prefix_once(prefix)
+    install_tasklist(prefix, arguments[0])
     helper = Helper()
     threading.Thread(target=helper.serve_forever, daemon=True).start()
     os.environ["KOVALT_LINUX_HELPER"] = "127.0.0.1:%d" % helper.server_address[1]

@@ -1,6 +1,7 @@
 // Stray files of the build's own mods, and manifests that try to reach outside the build folder.
 #include "build_fixture.h"
 
+#include "support/links.h"
 #include "sync/cleanup.h"
 
 #include <gmock/gmock.h>
@@ -28,23 +29,29 @@ TEST_F(Cleanup, FilesTheManifestDoesNotListAreDeletedInTheOwnModsOnly) {
   test::write_file(build / "@CF/addons/deep/er/old.pbo", "old");
   test::write_file(build / "@CF/addons/cf.pbo.part", "partial");
   test::write_file(build / "@CF/addons/x.PART", "partial");
+#ifndef _WIN32  // ':' is no file-name character on Windows
   test::write_file(build / "@CF/addons/a:b.pbo", "refused entry");
+#endif
   entries.push_back({{"path", "@CF/addons/a:b.pbo"}, {"asset", "cf.pbo"}, {"size", 2}, {"sha256", "x"}});
   test::write_file(build / "@Kept/addons/kept.pbo", "no manifest files");
   test::write_file(build / "@Other/old.pbo", "not a mod");
   test::write_file(build / "loose.txt", "not in a mod folder");
-  // A link to a folder outside: the link goes, what it points to stays.
+  // A link to a folder outside, where links can be made: the link goes, what it points to stays.
   test::write_file(root / "outside" / "precious.txt", "precious");
-  std::filesystem::create_directory_symlink(root / "outside", build / "@CF" / "addons" / "link");
+  test::make_folder_link(root / "outside", build / "@CF" / "addons" / "link");
 
   const auto result = run();
   ASSERT_TRUE(result.ok()) << result.error();
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(build))
-    if (!entry.is_directory()) left.push_back(entry.path().lexically_relative(build).string());
-  EXPECT_THAT(left, UnorderedElementsAre("@CF/addons/cf.pbo", "@CF/addons/Keys/CF.bikey", "@CF/addons/keys/cf.bikey",
-                                         "@CF/addons/cf.pbo.part", "@CF/addons/x.PART", "@Kept/addons/kept.pbo",
-                                         "@Other/old.pbo", "loose.txt"));
+    if (!entry.is_directory()) left.push_back(entry.path().lexically_relative(build).generic_string());
+  std::vector<std::string> kept{"@CF/addons/cf.pbo",      "@CF/addons/keys/cf.bikey", "@CF/addons/cf.pbo.part",
+                                "@CF/addons/x.PART",      "@Kept/addons/kept.pbo",    "@Other/old.pbo",
+                                "loose.txt"};
+#ifndef _WIN32  // a file system that tells letter case apart holds the listed spelling beside the other one
+  kept.push_back("@CF/addons/Keys/CF.bikey");
+#endif
+  EXPECT_THAT(left, ::testing::UnorderedElementsAreArray(kept));
   EXPECT_TRUE(std::filesystem::is_directory(build / "@CF/addons/deep/er"));  // folders stay
   EXPECT_EQ(test::read_file(root / "outside" / "precious.txt"), "precious");
 }
@@ -89,10 +96,9 @@ TEST_F(Cleanup, LinksInTheBuildFolderAreNeverWrittenOrDeletedThrough) {
     test::write_file(outside / "victim", "v");  // shorter than the file: a partial file would be resumed
     test::write_file(outside / "stray.pbo", "not in the manifest");
     std::filesystem::create_directories(c.link.parent_path());
-    if (c.to_file)
-      std::filesystem::create_symlink(outside / "victim", c.link);
-    else
-      std::filesystem::create_directory_symlink(outside, c.link);
+    const bool linked =
+        c.to_file ? test::make_file_link(outside / "victim", c.link) : test::make_folder_link(outside, c.link);
+    if (!linked) GTEST_SKIP() << "symbolic links cannot be made here";
 
     const auto result = run();
     ASSERT_TRUE(result.ok()) << result.error();
@@ -115,7 +121,8 @@ TEST_F(Cleanup, ALinkedModFolderIsNotCleanedUp) {
   test::write_file(outside / "addons/Keys/CF.bikey", "key");
   test::write_file(outside / "stray.pbo", "not in the manifest");
   std::filesystem::create_directories(game / "!KovaltOrska");
-  std::filesystem::create_directory_symlink(outside, game / "!KovaltOrska" / "@CF");
+  if (!test::make_folder_link(outside, game / "!KovaltOrska" / "@CF"))
+    GTEST_SKIP() << "symbolic links cannot be made here";
   const auto result = run();
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_EQ(test::read_file(outside / "stray.pbo"), "not in the manifest");
@@ -126,11 +133,13 @@ TEST(ListFilesRecursive, ListsFilesAndLinksDepthFirstAndNothingForAMissingFolder
   test::TempDir dir;
   test::write_file(dir / "a/b/c.txt", "");
   test::write_file(dir / "a/d.txt", "");
-  std::filesystem::create_directory_symlink(dir / "a/b", dir / "a/link");
+  const bool linked = test::make_folder_link(dir / "a/b", dir / "a/link");
   std::vector<std::string> found;
   list_files_recursive(dir / "a", found);
-  EXPECT_THAT(found, UnorderedElementsAre((dir / "a/b/c.txt").string(), (dir / "a/d.txt").string(),
-                                          (dir / "a/link").string()));
+  const auto native = [&](const char* relative) { return (dir / relative).make_preferred().string(); };
+  std::vector<std::string> expected{native("a/b/c.txt"), native("a/d.txt")};
+  if (linked) expected.push_back(native("a/link"));  // listed, not followed
+  EXPECT_THAT(found, ::testing::UnorderedElementsAreArray(expected));
   found.clear();
   list_files_recursive(dir / "none", found);
   EXPECT_TRUE(found.empty());

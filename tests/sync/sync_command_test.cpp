@@ -6,7 +6,9 @@
 #include "host/stop_flag.h"
 #include "host/window_commands.h"
 #include "platform/file_lock.h"
+#include "platform/os_error.h"
 #include "support/named_process.h"
+#include "support/system_errors.h"
 #include "support/temp_dir.h"
 
 #include <gmock/gmock.h>
@@ -45,8 +47,7 @@ TEST_F(SyncCommand, ASecondCheckIsRefusedWhileOneRunsAndTheStopEndsTheLoginWait)
   // A Steam folder whose client leaves a mark when it is started; no other test's "steam.exe" runs.
   test::ProcessNamesLock names;
   const auto steam = root / "steam";
-  test::write_file(steam / "steam.exe", "#!/bin/sh\ntouch \"" + (root / "steam-started").string() + "\"\n");
-  std::filesystem::permissions(steam / "steam.exe", std::filesystem::perms::owner_all);
+  test::write_recording_program(steam / "steam.exe", root / "steam-started");
   login(0, steam.string());
   const bool steam_running = is_process_running("steam.exe");
   auto first = start_sync(app);
@@ -127,7 +128,7 @@ TEST(FileLock, ExcludesEveryOtherHolderUntilReleased) {
   EXPECT_EQ(platform::FileLock(dir / "a.lock").state(), platform::FileLock::State::held);
   const platform::FileLock nowhere(dir / "none" / "a.lock");
   EXPECT_EQ(nowhere.state(), platform::FileLock::State::failed);
-  EXPECT_THAT(nowhere.error(), HasSubstr("(os error 2)"));
+  EXPECT_EQ(nowhere.error(), platform::os_error_text(test::system_errors::kMissingFolderOnTheWay));
 }
 
 TEST_F(SyncCommand, TheGameFolderIsCheckedBeforeSteam) {

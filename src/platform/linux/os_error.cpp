@@ -11,4 +11,7 @@ std::string os_error_text(int code) {
   return std::string(message) + " (os error " + std::to_string(code) + ")";
 }
 
+// Both the system and the generic category hold errno values here.
+std::string os_error_text(const std::error_code& error) { return os_error_text(error.value()); }
+
 }  // namespace kovalt::platform
