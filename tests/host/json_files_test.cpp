@@ -124,6 +124,13 @@ TEST(DataDir, WithoutAnyUserFolderIsTheWorkingFolder) {
   test::ScopedEnv home("HOME", std::nullopt);
   EXPECT_EQ(data_dir(), std::filesystem::path("."));
 }
+#else
+TEST(DataDir, WithoutTheRoamingFolderIsTheWorkingFolder) {
+  test::TempDir dir;
+  test::ScopedAppDataDir app_data(dir / "roaming");
+  std::filesystem::remove(dir / "roaming");  // the system resolves only a folder that exists
+  EXPECT_EQ(data_dir(), std::filesystem::path("."));
+}
 #endif
 
 }  // namespace

@@ -33,6 +33,18 @@ TEST_F(SteamRegistryTest, SteamFolderFromTheCurrentUsersSteamPath) {
   EXPECT_EQ(steam_dir(), dir / "Steam Root");
 }
 
+// Steam writes its own path with forward slashes; the machine-wide path is taken as stored.
+TEST_F(SteamRegistryTest, SlashesOfTheUsersSteamPathBecomeTheSystemsSeparators) {
+  std::filesystem::create_directories(dir / "Steam Root");
+  registry.set_string(RegistryHive::current_user, kSteamKey, "SteamPath", (dir / "Steam Root").generic_string());
+  EXPECT_EQ(steam_dir().value().string(), (dir / "Steam Root").make_preferred().string());
+
+  registry.set_string(RegistryHive::current_user, kSteamKey, "SteamPath", (dir / "gone").generic_string());
+  registry.set_string(RegistryHive::local_machine, "SOFTWARE\\Valve\\Steam", "InstallPath",
+                      (dir / "Steam Root").generic_string());
+  EXPECT_EQ(steam_dir().value().string(), (dir / "Steam Root").generic_string());
+}
+
 TEST_F(SteamRegistryTest, NoSteamWhenThePathIsGoneOrMissing) {
   test::write_file(dir / "a file", "");
   const struct {
