@@ -5,6 +5,7 @@
 #include "platform/process_start.h"
 #include "platform/stand_in.h"
 #include "platform/utf8_path.h"
+#include "support/named_process.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -21,9 +22,11 @@ namespace fs = std::filesystem;
 #ifdef _WIN32
 
 // tasklist is the system's: a stand-in beside the test program answers in its place (the system finds a
-// bare program name in the program's own folder first) and records how it was asked.
+// bare program name in the program's own folder first) and records how it was asked. While it is there,
+// it answers every test program of that folder, so the tests that ask for running programs take turns.
 class TasklistTest : public ::testing::Test {
  protected:
+  test::ProcessNamesLock process_names;
   void SetUp() override {
     const auto own = platform::executable_path();
     ASSERT_TRUE(own.ok()) << own.error();

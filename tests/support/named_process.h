@@ -22,7 +22,8 @@ class NamedProcess {
 };
 
 // Held by every test that starts or expects processes under the fixed names of Steam and the game, so
-// that test programs running side by side (ctest -j) do not see each other's processes.
+// that test programs running side by side (ctest -j) do not see each other's processes, and by the tests
+// that ask for running programs while a stand-in for tasklist may answer in the system's place.
 class ProcessNamesLock {
  public:
   ProcessNamesLock();
