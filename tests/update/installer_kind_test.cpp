@@ -1,42 +1,13 @@
 #include "update/installer_kind.h"
 
-#include "support/linux_programs.h"
-#include "support/temp_dir.h"
+#include "update/update_fixture.h"
 
 #include <gtest/gtest.h>
-
-#include <stdexcept>
 
 namespace kovalt {
 namespace {
 
-using test::TempDir;
-
-struct ZipMember {
-  std::string name;
-  std::string bytes;
-  bool deflated = true;
-};
-
-// A real zip archive of the members, in their order, made by Python's zipfile.
-std::string zip_of(const std::vector<ZipMember>& members) {
-  TempDir dir;
-  std::vector<std::string> argv = {
-      "python3", "-c",
-      "import sys, zipfile\n"
-      "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-      "    for name, path, method in zip(*[iter(sys.argv[2:])] * 3):\n"
-      "        z.write(path, name, zipfile.ZIP_DEFLATED if method == 'deflated' else zipfile.ZIP_STORED)\n",
-      test::linux_path(dir / "archive.zip")};
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    const auto file = dir / ("member" + std::to_string(i));
-    test::write_file(file, members[i].bytes);
-    argv.insert(argv.end(), {members[i].name, test::linux_path(file), members[i].deflated ? "deflated" : "stored"});
-  }
-  const auto made = test::run_linux_program(argv);
-  if (made.exit_code != 0) throw std::runtime_error("zipfile failed: " + made.output);
-  return test::read_file(dir / "archive.zip");
-}
+using test::zip_of;
 
 TEST(InstallerKind, ToldByFirstBytesAmongTheSystemsKinds) {
   const std::string nsis = "MZ\x90\x00" + std::string(3000, 'n');

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -283,29 +284,45 @@ class ExitRequestingApp : public TimedApp {
 };
 
 TEST_F(UpdInstall, AVerifiedInstallerIsStartedByTheShellAndTheLauncherEnds) {
-  const auto record = home_ / "record";
-  test::ScopedEnv recording("KOVALT_STAND_IN_RECORD", platform::utf8_of(record));
-  const std::string bytes = test::read_file(KOVALT_STAND_IN_PATH);
-  offer("/dl/setup.exe", bytes, "0.2.3", key->signature_base64(bytes, "timestamp:1\tfile:k_0.2.3_.exe\tversion:0.2.3"));
+  const std::string program = test::read_file(KOVALT_STAND_IN_PATH);
+  struct Case {
+    const char* what;
+    std::string download;
+  } cases[] = {
+      {"executable", program},
+      {"zip archive around it", test::zip_of({{"readme.txt", "KOVALT ORSKA"}, {"KOVALT ORSKA/setup.exe", program}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto record = home_ / (std::string("record of ") + c.what);
+    test::ScopedEnv recording("KOVALT_STAND_IN_RECORD", platform::utf8_of(record));
+    offer("/dl/setup.bin", c.download, "0.2.3",
+          key->signature_base64(c.download, "timestamp:1\tfile:k_0.2.3_.exe\tversion:0.2.3"));
+    const auto folders_before = update_folders();
 
-  auto* app = new ExitRequestingApp;
-  auto exit_code = app->exit_code.get_future();
-  std::thread([app] { (void)upd_install(*app); }).detach();
-  ASSERT_EQ(exit_code.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the launcher did not end";
-  EXPECT_EQ(exit_code.get(), 0);
-  EXPECT_TRUE(log_lines().empty());
+    auto* app = new ExitRequestingApp;
+    auto exit_code = app->exit_code.get_future();
+    std::thread([app] { (void)upd_install(*app); }).detach();
+    ASSERT_EQ(exit_code.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the launcher did not end";
+    EXPECT_EQ(exit_code.get(), 0);
+    EXPECT_TRUE(log_lines().empty());
 
-  for (int i = 0; i < 600 && !std::filesystem::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_TRUE(std::filesystem::exists(record)) << "the installer was not started";
-  const std::string started = test::read_file(record);
-  EXPECT_NE(started.find("\narg=/S\narg=/UPDATE\narg=" + std::string(kInstallFolderArg) + "\n"), std::string::npos)
-      << started;
-  const auto folders = update_folders();
-  ASSERT_EQ(folders.size(), 1u);
-  const auto installer = folders[0] / "kovalt-launcher-update.exe";
-  EXPECT_EQ(test::read_file(installer), bytes);
-  EXPECT_NE(started.find(platform::utf8_of(installer) + "\" /S /UPDATE " + kInstallFolderArg + "\n"), std::string::npos)
-      << started;
+    for (int i = 0; i < 600 && !std::filesystem::exists(record); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(std::filesystem::exists(record)) << "the installer was not started";
+    const std::string started = test::read_file(record);
+    EXPECT_NE(started.find("\narg=/S\narg=/UPDATE\narg=" + std::string(kInstallFolderArg) + "\n"), std::string::npos)
+        << started;
+    const auto folders = update_folders();
+    ASSERT_EQ(folders.size(), folders_before.size() + 1);
+    const auto installer = *std::find_if(folders.begin(), folders.end(), [&](const auto& folder) {
+      return std::find(folders_before.begin(), folders_before.end(), folder) == folders_before.end();
+    }) / "kovalt-launcher-update.exe";
+    EXPECT_EQ(test::read_file(installer), program);
+    EXPECT_NE(started.find(platform::utf8_of(installer) + "\" /S /UPDATE " + kInstallFolderArg + "\n"),
+              std::string::npos)
+        << started;
+  }
 }
 #else
 TEST_F(UpdInstall, AVerifiedPackageGoesToTheDesktopHandlerAndTheLauncherEnds) {

@@ -42,6 +42,24 @@ std::string with_crlf(std::string_view text) {
   return out;
 }
 
+std::string zip_of(const std::vector<ZipMember>& members) {
+  TempDir dir;
+  std::vector<std::string> argv = {
+      "python3", "-c",
+      "import sys, zipfile\n"
+      "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+      "    for name, path, method in zip(*[iter(sys.argv[2:])] * 3):\n"
+      "        z.write(path, name, zipfile.ZIP_DEFLATED if method == 'deflated' else zipfile.ZIP_STORED)\n",
+      linux_path(dir / "archive.zip")};
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const auto file = dir / ("member" + std::to_string(i));
+    write_file(file, members[i].bytes);
+    argv.insert(argv.end(), {members[i].name, linux_path(file), members[i].deflated ? "deflated" : "stored"});
+  }
+  run(argv);
+  return read_file(dir / "archive.zip");
+}
+
 MinisignKey::MinisignKey() {
   run({"minisign", "-G", "-W", "-p", linux_path(dir_ / "key.pub"), "-s", linux_path(dir_ / "key.sec")});
 }

@@ -22,6 +22,15 @@ std::string base64(std::string_view bytes);
 // The text with every line feed preceded by a carriage return.
 std::string with_crlf(std::string_view text);
 
+struct ZipMember {
+  std::string name;
+  std::string bytes;
+  bool deflated = true;
+};
+
+// A real zip archive of the members, in their order, made by Python's zipfile.
+std::string zip_of(const std::vector<ZipMember>& members);
+
 // A minisign key pair without a password.
 class MinisignKey {
  public:

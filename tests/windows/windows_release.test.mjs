@@ -30,6 +30,10 @@ function wine(args, options = {}) {
 // The Linux path of a folder on wine's drive C:.
 const driveC = (windowsPath) => path.join(prefix, 'drive_c', ...windowsPath.replace(/^C:\\/, '').split('\\'));
 
+// The launcher's Start-menu entry in the prefix's user profile.
+const startMenuEntry = () => path.join(prefix, 'drive_c/users', os.userInfo().username,
+  'AppData/Roaming/Microsoft/Windows/Start Menu/Programs/KOVALT ORSKA.lnk');
+
 function installedVersion() {
   const result = wine(['reg', 'query', UNINSTALL_KEY, '/v', 'DisplayVersion']);
   return result.stdout.match(/DisplayVersion\s+REG_SZ\s+(\S+)/)?.[1];
@@ -109,8 +113,7 @@ test('the installer installs silently into the given folder and the uninstaller 
   assert.deepEqual(fs.readdirSync(installed).sort(), ['KovaltOrska.exe', 'WebView2Loader.dll', 'uninstall.exe']);
   assert.deepEqual(fs.readFileSync(path.join(installed, 'KovaltOrska.exe')), fs.readFileSync(path.join(build, 'KovaltOrska.exe')));
   assert.equal(installedVersion(), version);
-  const shortcut = path.join(prefix, 'drive_c/users', os.userInfo().username,
-    'AppData/Roaming/Microsoft/Windows/Start Menu/Programs/KOVALT ORSKA.lnk');
+  const shortcut = startMenuEntry();
   assert.ok(fs.existsSync(shortcut), 'Start-menu entry');
 
   // The uninstaller runs from a copy of itself, so it is waited for by its effects.
@@ -145,12 +148,15 @@ test('the updater installs a signed release in its own folder and refuses one si
   fs.writeFileSync(path.join(installed, 'server.json'), JSON.stringify({ update: [nginx.url('/launcher/latest.json')] }));
 
   offer(next, makeInstaller(next), releaseKey);
+  // The player removed the Start-menu entry: an update (the installer's /UPDATE switch) leaves it removed.
+  fs.rmSync(startMenuEntry());
   const updated = wine([`${folder}\\update_driver.exe`]);
   assert.equal(updated.status, 0, updated.stdout + updated.stderr);
   assert.match(updated.stdout, new RegExp(`upd_check: reply "${next.replace(/\./g, '\\.')}"`));
   await waitFor(() => installedVersion() === next, `version ${next} to be installed`);
   await waitFor(() => fs.readFileSync(path.join(installed, 'KovaltOrska.exe')).equals(fs.readFileSync(path.join(build, 'KovaltOrska.exe'))),
     'the new executable');
+  assert.ok(!fs.existsSync(startMenuEntry()), 'the installer ran as an update');
   assert.ok(nginx.requests().some((line) => line.startsWith(`GET /launcher/kovalt-launcher_${next}_x64.exe 200`)));
 
   // A release signed with a key the launcher does not trust is downloaded, refused and never run.
