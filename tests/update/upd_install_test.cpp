@@ -206,6 +206,7 @@ TEST_F(UpdInstall, OnlyThisSystemsInstallerKindIsAccepted) {
   EXPECT_TRUE(update_folders().empty());
 }
 
+// Each system hands the installer over its own way: Windows to the shell, Linux to the desktop's handler.
 #ifdef _WIN32
 TEST_F(UpdInstall, AnInstallerThatCannotStartFailsTheInstall) {
   // An executable's first bytes, but no program: the shell refuses it as a bad format.
@@ -271,7 +272,7 @@ TEST_F(UpdInstall, ProgressFollowsTheAnnouncedLengthAtMostEvery120Milliseconds) 
   }
 }
 
-#ifdef _WIN32
+#ifdef _WIN32  // the shell's start of an executable installer; the desktop handler's on Linux below
 // The shell takes the exit request here; upd_install then waits for the event loop to end the process, so it
 // runs on a thread of its own that the test leaves behind, with an application handle that is never freed.
 class ExitRequestingApp : public TimedApp {
