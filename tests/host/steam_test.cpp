@@ -135,7 +135,6 @@ TEST_F(SteamRegistryFileTest, ActiveUserTextIsReadAsA32BitNumber) {
 #endif
 
 TEST(ProcessCheck, FindsARunningProgramByNameIgnoringCase) {
-  test::ProcessNamesLock process_names;  // no stand-in answers for the system's process list meanwhile
   test::TempDir dir;
   const std::string name = "kt" + std::to_string(::getpid()) + "_X64.exe";
   EXPECT_FALSE(is_process_running(name));
@@ -151,7 +150,6 @@ TEST(ProcessCheck, FindsARunningProgramByNameIgnoringCase) {
 }
 
 TEST(ProcessCheck, NamesLongerThanTheKernelsCopyMatchByTheFirstArgument) {
-  test::ProcessNamesLock process_names;
   test::TempDir dir;
   const std::string name = "kovalt-long-process-name-" + std::to_string(::getpid()) + ".exe";
   test::NamedProcess running(dir.path(), name);

@@ -1,14 +1,13 @@
 // Whether a program runs, asked by its executable's name.
 #include "platform/process_list.h"
 
-#include "platform/executable_path.h"
 #include "platform/process_start.h"
-#include "platform/stand_in.h"
 #include "platform/utf8_path.h"
-#include "support/named_process.h"
 #include "support/scoped_env.h"
+#include "support/stand_in.h"
 #include "support/temp_dir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,20 +20,11 @@ namespace fs = std::filesystem;
 
 #ifdef _WIN32
 
-// tasklist is the system's: a stand-in beside the test program answers in its place (the system finds a
-// bare program name in the program's own folder first) and records how it was asked. While it is there,
-// it answers every test program of that folder, so the tests that ask for running programs take turns.
+// tasklist is the system's: the build puts a stand-in beside this test program, in a folder of its own (the
+// system finds a bare program name in the program's own folder first), which answers in its place and
+// records how it was asked.
 class TasklistTest : public ::testing::Test {
  protected:
-  test::ProcessNamesLock process_names;
-  void SetUp() override {
-    const auto own = platform::executable_path();
-    ASSERT_TRUE(own.ok()) << own.error();
-    tasklist_ = own->parent_path() / "tasklist.exe";
-    fs::copy_file(test::stand_in_program(), tasklist_, fs::copy_options::overwrite_existing);
-  }
-  void TearDown() override { fs::remove(tasklist_); }
-
   bool running_by_answer(const std::string& answer, std::string_view name) {
     test::write_file(dir / "answer.txt", answer);
     test::ScopedEnv answering("KOVALT_STAND_IN_ANSWER", platform::utf8_of(dir / "answer.txt"));
@@ -42,15 +32,16 @@ class TasklistTest : public ::testing::Test {
   }
 
   test::TempDir dir;
-  fs::path tasklist_;
 };
 
 TEST_F(TasklistTest, IsAskedWithItsFiveArguments) {
   const auto record = dir / "record.txt";
   test::ScopedEnv recording("KOVALT_STAND_IN_RECORD", platform::utf8_of(record));
   EXPECT_FALSE(platform::is_process_running("DayZ_x64.exe"));
-  EXPECT_EQ(test::recorded(test::recorded_lines(record), "arg"),
-            (std::vector<std::string>{"/FI", "IMAGENAME eq DayZ_x64.exe", "/NH", "/FO", "CSV"}));
+  const auto recorded = test::read_record(record);
+  EXPECT_EQ(recorded.args, (std::vector<std::string>{"/FI", "IMAGENAME eq DayZ_x64.exe", "/NH", "/FO", "CSV"}));
+  EXPECT_THAT(recorded.line.value_or(""), testing::HasSubstr("\"IMAGENAME eq DayZ_x64.exe\""))
+      << "the argument with spaces is quoted";
 }
 
 TEST_F(TasklistTest, ANameCountsOnlyAsAQuotedFieldInAnyCase) {

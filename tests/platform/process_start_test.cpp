@@ -2,7 +2,7 @@
 #include "platform/process_start.h"
 
 #include "platform/os_error.h"
-#include "platform/stand_in.h"
+#include "support/stand_in.h"
 #include "platform/utf8_path.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -41,11 +41,9 @@ TEST(StartDetached, EveryArgumentArrivesWholeInTheWorkingFolder) {
     test::ScopedEnv recording("KOVALT_STAND_IN_RECORD", platform::utf8_of(record));
     const auto started = platform::start_detached(test::stand_in_program(), c.args, working);
     ASSERT_TRUE(started.ok()) << c.what << ": " << started.error();
-    const auto lines = test::recorded_lines(record);
-    EXPECT_EQ(test::recorded(lines, "arg"), c.args) << c.what;
-    const auto cwd = test::recorded(lines, "cwd");
-    ASSERT_EQ(cwd.size(), 1u) << c.what;
-    EXPECT_TRUE(fs::equivalent(platform::path_from_utf8(cwd[0]), working)) << c.what << ": " << cwd[0];
+    const auto recorded = test::read_record(record);
+    EXPECT_EQ(recorded.args, c.args) << c.what;
+    EXPECT_TRUE(fs::equivalent(platform::path_from_utf8(recorded.cwd), working)) << c.what << ": " << recorded.cwd;
   }
 }
 
@@ -54,9 +52,8 @@ TEST(StartDetached, WithoutAWorkingFolderTheLaunchersOwnIsKept) {
   const fs::path record = dir / "record.txt";
   test::ScopedEnv recording("KOVALT_STAND_IN_RECORD", platform::utf8_of(record));
   ASSERT_TRUE(platform::start_detached(test::stand_in_program(), {}, std::nullopt).ok());
-  const auto cwd = test::recorded(test::recorded_lines(record), "cwd");
-  ASSERT_EQ(cwd.size(), 1u);
-  EXPECT_TRUE(fs::equivalent(platform::path_from_utf8(cwd[0]), fs::current_path())) << cwd[0];
+  const auto cwd = test::read_record(record).cwd;
+  EXPECT_TRUE(fs::equivalent(platform::path_from_utf8(cwd), fs::current_path())) << cwd;
 }
 
 TEST(StartDetached, AMissingProgramGivesTheSystemsText) {

@@ -3,10 +3,9 @@
 #ifdef _WIN32
 
 #include "platform/clipboard.h"
-#include "platform/executable_path.h"
 #include "platform/installer_start.h"
 #include "platform/os_error.h"
-#include "platform/stand_in.h"
+#include "support/stand_in.h"
 #include "platform/utf8_path.h"
 #include "support/recording_app.h"
 #include "support/scoped_env.h"
@@ -21,22 +20,17 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(CopyToClipboard, FeedsClipExeTheTextAloneOnItsInput) {
-  // clip.exe is the system's: a stand-in beside the test program takes its place.
-  const auto own = platform::executable_path();
-  ASSERT_TRUE(own.ok()) << own.error();
-  const fs::path clip = own->parent_path() / "clip.exe";
-  fs::copy_file(test::stand_in_program(), clip, fs::copy_options::overwrite_existing);
+  // clip.exe is the system's: the build puts a stand-in beside the test program, where the system looks first.
   test::TempDir dir;
   const auto record = dir / "record.txt";
   test::ScopedEnv recording("KOVALT_STAND_IN_RECORD", platform::utf8_of(record));
   test::ScopedEnv reading("KOVALT_STAND_IN_INPUT", "1");
   test::RecordingApp app;
   const auto copied = platform::copy_to_clipboard(app, "76561198000000001");
-  fs::remove(clip);
   ASSERT_TRUE(copied.ok()) << copied.error();
-  const auto lines = test::recorded_lines(record);
-  EXPECT_EQ(test::recorded(lines, "input"), std::vector<std::string>{"76561198000000001"});
-  EXPECT_TRUE(test::recorded(lines, "arg").empty());
+  const auto recorded = test::read_record(record);
+  EXPECT_EQ(recorded.input, "76561198000000001");
+  EXPECT_TRUE(recorded.args.empty());
 }
 
 TEST(StartInstaller, TheShellStartsTheInstallerWithTheNsisParametersLastAndUnquoted) {
@@ -52,9 +46,8 @@ TEST(StartInstaller, TheShellStartsTheInstallerWithTheNsisParametersLastAndUnquo
                                           .system_root = std::nullopt});
   const auto started = platform::start_installer(app, command);
   ASSERT_TRUE(started.ok()) << started.error();
-  const auto line = test::recorded(test::recorded_lines(record), "line");
-  ASSERT_EQ(line.size(), 1u);
-  EXPECT_TRUE(line[0].ends_with(" /S /UPDATE /D=C:\\Users\\Иван\\Kovalt Orska")) << line[0];
+  const auto line = test::read_record(record).line.value_or("");
+  EXPECT_TRUE(line.ends_with(" /S /UPDATE /D=C:\\Users\\Иван\\Kovalt Orska")) << line;
 }
 
 TEST(StartInstaller, AFileTheShellCannotFindGivesTheSystemsText) {

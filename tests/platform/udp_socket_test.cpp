@@ -2,29 +2,18 @@
 #include "platform/udp_socket.h"
 
 #include "platform/os_error.h"
+#include "support/system_errors.h"
 
 #include <asio/ip/udp.hpp>
 #include <asio/io_context.hpp>
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
-#ifdef _WIN32
-#include <winsock2.h>
-#endif
-
 namespace kovalt {
 namespace {
 
-using asio::ip::udp;
+namespace errors = test::system_errors;
 
-#ifdef _WIN32
-constexpr int kTooLong = WSAEMSGSIZE;
-constexpr int kTimedOut = WSAETIMEDOUT;
-#else
-constexpr int kTooLong = EMSGSIZE;
-constexpr int kTimedOut = EAGAIN;
-#endif
+using asio::ip::udp;
 
 // A peer on a loopback port and the launcher's socket connected to it.
 class UdpSocketTest : public ::testing::Test {
@@ -69,14 +58,14 @@ TEST_F(UdpSocketTest, ADatagramLongerThanTheBufferIsAnErrorNotCut) {
   std::array<std::uint8_t, 1400> buffer{};
   const auto received = socket_.receive(buffer);
   ASSERT_FALSE(received.ok());
-  EXPECT_EQ(received.error(), platform::os_error_text(kTooLong));
+  EXPECT_EQ(received.error(), platform::os_error_text(errors::kMessageTooLong));
 }
 
 TEST_F(UdpSocketTest, NoAnswerEndsWithTheTimeout) {
   std::array<std::uint8_t, 1400> buffer{};
   const auto received = socket_.receive(buffer);
   ASSERT_FALSE(received.ok());
-  EXPECT_EQ(received.error(), platform::os_error_text(kTimedOut));
+  EXPECT_EQ(received.error(), platform::os_error_text(errors::kTimedOut));
 }
 
 }  // namespace

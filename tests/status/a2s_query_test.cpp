@@ -2,13 +2,15 @@
 
 #include "platform/os_error.h"
 #include "status/a2s_responder.h"
+#include "support/system_errors.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <cerrno>
 
 namespace kovalt {
 namespace {
+
+namespace errors = test::system_errors;
 
 using test::A2sResponder;
 using test::Bytes;
@@ -78,7 +80,7 @@ TEST(A2sQuery, ThreeChallengesInARowAreNoAnswer) {
 
 TEST(A2sQuery, SilenceEndsTheQueryWithTheTimeoutAfterOneRequest) {
   A2sResponder server({std::nullopt, InfoReply{}.bytes()});
-  EXPECT_EQ(error_of(query(server)), platform::os_error_text(EAGAIN));
+  EXPECT_EQ(error_of(query(server)), platform::os_error_text(errors::kTimedOut));
   EXPECT_EQ(server.requests().size(), 1u);
 }
 
@@ -170,7 +172,7 @@ TEST(A2sQuery, ADatagramLongerThan1400BytesFailsTheReceive) {
   InfoReply reply;
   reply.name = std::string(1400, 'x');
   A2sResponder server({reply.bytes()});
-  EXPECT_EQ(error_of(query(server)), platform::os_error_text(EMSGSIZE));
+  EXPECT_EQ(error_of(query(server)), platform::os_error_text(errors::kMessageTooLong));
 }
 
 TEST(A2sQuery, APortWithoutServerGivesTheSystemsText) {
@@ -179,18 +181,36 @@ TEST(A2sQuery, APortWithoutServerGivesTheSystemsText) {
     A2sResponder gone({});
     closed_port = gone.port();
   }
-  for (const std::uint16_t port : {closed_port, std::uint16_t{0}})
-    EXPECT_EQ(error_of(query_a2s_info("127.0.0.1", port)), platform::os_error_text(ECONNREFUSED)) << port;
+  EXPECT_THAT(error_of(query_a2s_info("127.0.0.1", closed_port)),
+              testing::AnyOfArray(errors::os_error_texts(errors::kClosedPort)));
+  EXPECT_THAT(error_of(query_a2s_info("127.0.0.1", 0)),
+              testing::AnyOfArray(errors::os_error_texts(errors::kPortZero)));
 }
 
 TEST(A2sQuery, AHostThatDoesNotResolveGivesTheResolversText) {
+#ifdef _WIN32
+  // Windows resolves the empty name to this machine's own addresses. A name of U+FFFD alone fails in the
+  // resolver's conversion for the name service (IDN), before any lookup.
+  EXPECT_EQ(error_of(query_a2s_info("\xEF\xBF\xBD", 27016)), platform::os_error_text(11003));  // WSANO_RECOVERY
+#else
   // The empty name (the all-empty configuration's) fails inside the resolver, without a lookup.
   EXPECT_EQ(error_of(query_a2s_info("", 27016)), "Name or service not known (os error -2)");
+#endif
 }
 
 TEST(A2sQuery, AnIpv6OnlyHostCannotBeReachedFromTheIpv4Socket) {
   A2sResponder server({InfoReply{}.bytes()});
-  EXPECT_EQ(error_of(query_a2s_info("::1", server.port())), platform::os_error_text(EAFNOSUPPORT));
+  const std::string failure = error_of(query_a2s_info("::1", server.port()));
+#ifdef _WIN32
+  // The code differs between Windows and wine: the text is the system's own for connecting so.
+  auto socket = platform::UdpSocket::open_ipv4();
+  ASSERT_TRUE(socket.ok()) << socket.error();
+  const auto connected = socket->connect(platform::resolve_host("::1", server.port()).value().front());
+  ASSERT_FALSE(connected.ok());
+  EXPECT_EQ(failure, connected.error());
+#else
+  EXPECT_EQ(failure, platform::os_error_text(EAFNOSUPPORT));
+#endif
   EXPECT_TRUE(server.requests().empty());
 }
 

@@ -4,13 +4,15 @@
 #include "status/a2s_responder.h"
 #include "status/http_responder.h"
 #include "status/status_records.h"
+#include "support/system_errors.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <cerrno>
 
 namespace kovalt {
 namespace {
+
+namespace errors = test::system_errors;
 
 using test::A2sResponder;
 using test::HttpResponder;
@@ -72,7 +74,10 @@ TEST(QueryServerStatus, WhenTheServerIsDownTheProbeDecides) {
     HttpResponder status(HttpResponse{503, "application/json", R"({"ok":false})"});
     EXPECT_EQ(query_server_status("127.0.0.1", down, status.url()), kProbeOffline);
   }
-  EXPECT_EQ(query_server_status("127.0.0.1", down, ""), error_record(platform::os_error_text(ECONNREFUSED)));
+  ServerStatus without_probe = query_server_status("127.0.0.1", down, "");
+  EXPECT_THAT(without_probe.err, testing::AnyOfArray(errors::os_error_texts(errors::kClosedPort)));
+  without_probe.err.clear();
+  EXPECT_EQ(without_probe, error_record("")) << "all else empty";
 }
 
 TEST(QueryServerStatus, TheServersAnswerWinsOverTheProbe) {

@@ -22,8 +22,7 @@ class NamedProcess {
 };
 
 // Held by every test that starts or expects processes under the fixed names of Steam and the game, so
-// that test programs running side by side (ctest -j) do not see each other's processes, and by the tests
-// that ask for running programs while a stand-in for tasklist may answer in the system's place.
+// that test programs running side by side (ctest -j) do not see each other's processes.
 class ProcessNamesLock {
  public:
   ProcessNamesLock();
@@ -37,8 +36,8 @@ class ProcessNamesLock {
 
 // Makes `program` a program that writes its arguments (NUL after each, the program's own path first) to
 // `record`, and its working folder and a line feed to `record` with ".cwd" appended. The file appears whole.
-// On Linux it is a shell script; on Windows a copy of the tests' recorder, which finds `record` in a file
-// beside itself.
+// On Linux it is a shell script; on Windows a copy of the tests' stand-in program, which finds `record` in a
+// file beside itself.
 void write_recording_program(const std::filesystem::path& program, const std::filesystem::path& record);
 
 }  // namespace kovalt::test

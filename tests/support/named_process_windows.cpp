@@ -56,7 +56,7 @@ ProcessNamesLock::~ProcessNamesLock() { CloseHandle(reinterpret_cast<HANDLE>(fil
 
 void write_recording_program(const std::filesystem::path& program, const std::filesystem::path& record) {
   std::filesystem::create_directories(program.parent_path());
-  std::filesystem::copy_file(test_program(L"kovalt_test_recorder.exe"), program,
+  std::filesystem::copy_file(test_program(L"platform_stand_in.exe"), program,
                              std::filesystem::copy_options::overwrite_existing);
   const auto record_text = record.u8string();
   write_file(program.wstring() + L".record-to", std::string(record_text.begin(), record_text.end()));

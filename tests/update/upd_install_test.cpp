@@ -8,6 +8,7 @@
 #include "platform/os_error.h"
 #include "platform/utf8_path.h"
 #include "support/recording_app.h"
+#include "support/stand_in.h"
 
 #include <gtest/gtest.h>
 
@@ -285,7 +286,7 @@ class ExitRequestingApp : public TimedApp {
 };
 
 TEST_F(UpdInstall, AVerifiedInstallerIsStartedByTheShellAndTheLauncherEnds) {
-  const std::string program = test::read_file(KOVALT_STAND_IN_PATH);
+  const std::string program = test::read_file(test::stand_in_program());
   struct Case {
     const char* what;
     std::string download;
@@ -308,21 +309,17 @@ TEST_F(UpdInstall, AVerifiedInstallerIsStartedByTheShellAndTheLauncherEnds) {
     EXPECT_EQ(exit_code.get(), 0);
     EXPECT_TRUE(log_lines().empty());
 
-    for (int i = 0; i < 600 && !std::filesystem::exists(record); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(std::filesystem::exists(record)) << "the installer was not started";
-    const std::string started = test::read_file(record);
-    EXPECT_NE(started.find("\narg=/S\narg=/UPDATE\narg=" + std::string(kInstallFolderArg) + "\n"), std::string::npos)
-        << started;
+    const auto started = test::read_record(record);
+    ASSERT_TRUE(started.line) << "the installer was not started";
+    EXPECT_EQ(started.args, (std::vector<std::string>{"/S", "/UPDATE", kInstallFolderArg}));
     const auto folders = update_folders();
     ASSERT_EQ(folders.size(), folders_before.size() + 1);
     const auto installer = *std::find_if(folders.begin(), folders.end(), [&](const auto& folder) {
       return std::find(folders_before.begin(), folders_before.end(), folder) == folders_before.end();
     }) / "kovalt-launcher-update.exe";
     EXPECT_EQ(test::read_file(installer), program);
-    EXPECT_NE(started.find(platform::utf8_of(installer) + "\" /S /UPDATE " + kInstallFolderArg + "\n"),
-              std::string::npos)
-        << started;
+    EXPECT_TRUE(started.line->ends_with(platform::utf8_of(installer) + "\" /S /UPDATE " + kInstallFolderArg))
+        << *started.line;
   }
 }
 #else

@@ -1,12 +1,15 @@
-// A stand-in for the programs that the platform layer starts (the game, tasklist, clip.exe, an installer).
+// A stand-in for the programs that the launcher starts (the game, Steam, tasklist, clip.exe, an installer).
 // It records how it was started and answers as the test asks, steered by its environment:
-//   KOVALT_STAND_IN_RECORD  file to write: "cwd=<folder>", on Windows "line=<raw command line>", one
-//                           "arg=<argument>" per argument and, when KOVALT_STAND_IN_INPUT is set,
-//                           "input=<standard input>"; written whole under another name, then renamed
+//   KOVALT_STAND_IN_RECORD  file to write: every argument followed by a NUL, the program's own path first.
+//                           Beside it, written before it: "<record>.cwd", the working folder and a line feed;
+//                           on Windows "<record>.line", the raw command line; when KOVALT_STAND_IN_INPUT is
+//                           set, "<record>.input", everything read from standard input. The record itself
+//                           is written under another name, then renamed, so that it appears whole.
 //   KOVALT_STAND_IN_ANSWER  a file whose bytes are printed on standard output
 //   KOVALT_STAND_IN_HOLD    a file: the program runs on while it exists (at most a minute)
+// Copies that a test starts side by side under other names (Steam and the game) each record to their own
+// file: a file "<own path>.record-to" beside a copy names its record in place of KOVALT_STAND_IN_RECORD.
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,72 +29,97 @@
 
 namespace {
 
-std::string utf8_of(const std::filesystem::path& path) {
+namespace fs = std::filesystem;
+
+std::string utf8_of(const fs::path& path) {
   const auto text = path.u8string();
   return std::string(text.begin(), text.end());
 }
 
-#ifdef _WIN32
-std::string utf8_of(const wchar_t* text) { return utf8_of(std::filesystem::path(text)); }
+fs::path path_of_utf8(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
 
-std::vector<std::string> arguments(int, char**, std::string& raw_line) {
-  raw_line = utf8_of(GetCommandLineW());
+std::string read_all(std::istream& in) {
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+#ifdef _WIN32
+// As the system splits the command line, the program's own path first.
+std::vector<std::string> arguments(int, char**) {
   int count = 0;
   wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
   std::vector<std::string> args;
-  for (int i = 1; i < count; ++i) args.push_back(utf8_of(words[i]));
+  for (int i = 0; i < count; ++i) args.push_back(utf8_of(fs::path(words[i])));
   LocalFree(words);
   return args;
 }
 
-std::optional<std::filesystem::path> env_path(const wchar_t* name) {
+fs::path own_path() {
+  std::wstring own(32768, L'\0');
+  own.resize(GetModuleFileNameW(nullptr, own.data(), static_cast<DWORD>(own.size())));
+  return own;
+}
+
+std::optional<fs::path> env_path(const wchar_t* name) {
   const wchar_t* value = _wgetenv(name);
   if (!value) return std::nullopt;
-  return std::filesystem::path(value);
+  return fs::path(value);
 }
 #define ENV_NAME(name) L##name
-#else
-std::vector<std::string> arguments(int argc, char** argv, std::string&) { return {argv + 1, argv + argc}; }
 
-std::optional<std::filesystem::path> env_path(const char* name) {
+void binary_mode(FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
+#else
+std::vector<std::string> arguments(int argc, char** argv) { return {argv, argv + argc}; }
+
+fs::path own_path() { return fs::read_symlink("/proc/self/exe"); }
+
+std::optional<fs::path> env_path(const char* name) {
   const char* value = std::getenv(name);
   if (!value) return std::nullopt;
-  return std::filesystem::path(value);
+  return fs::path(value);
 }
 #define ENV_NAME(name) name
+
+void binary_mode(FILE*) {}
 #endif
+
+fs::path beside(const fs::path& path, const char* suffix) {
+  fs::path sibling = path;
+  sibling += suffix;
+  return sibling;
+}
+
+std::optional<fs::path> record_path() {
+  std::ifstream record_to(beside(own_path(), ".record-to"), std::ios::binary);
+  if (record_to) return path_of_utf8(read_all(record_to));
+  return env_path(ENV_NAME("KOVALT_STAND_IN_RECORD"));
+}
+
+void record(const fs::path& record, const std::vector<std::string>& args) {
+  std::ofstream(beside(record, ".cwd"), std::ios::binary) << utf8_of(fs::current_path()) << "\n";
+#ifdef _WIN32
+  std::ofstream(beside(record, ".line"), std::ios::binary) << utf8_of(fs::path(GetCommandLineW()));
+#endif
+  if (std::getenv("KOVALT_STAND_IN_INPUT")) {
+    binary_mode(stdin);
+    std::ofstream(beside(record, ".input"), std::ios::binary) << read_all(std::cin);
+  }
+  std::string listed;
+  for (const auto& arg : args) listed += arg + '\0';
+  const fs::path partial = beside(record, ".partial");
+  std::ofstream(partial, std::ios::binary) << listed;
+  fs::rename(partial, record);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string raw_line;
-  const auto args = arguments(argc, argv, raw_line);
-  if (const auto record = env_path(ENV_NAME("KOVALT_STAND_IN_RECORD"))) {
-    std::string text = "cwd=" + utf8_of(std::filesystem::current_path()) + "\n";
-#ifdef _WIN32
-    text += "line=" + raw_line + "\n";
-#endif
-    for (const auto& arg : args) text += "arg=" + arg + "\n";
-    if (std::getenv("KOVALT_STAND_IN_INPUT")) {
-#ifdef _WIN32
-      _setmode(_fileno(stdin), _O_BINARY);
-#endif
-      text += "input=" + std::string(std::istreambuf_iterator<char>(std::cin), {}) + "\n";
-    }
-    auto partial = *record;
-    partial += ".partial";
-    std::ofstream(partial, std::ios::binary) << text;
-    std::filesystem::rename(partial, *record);
-  }
+  if (const auto record_to = record_path()) record(*record_to, arguments(argc, argv));
   if (const auto answer = env_path(ENV_NAME("KOVALT_STAND_IN_ANSWER"))) {
-#ifdef _WIN32
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
+    binary_mode(stdout);
     std::ifstream in(*answer, std::ios::binary);
     std::cout << in.rdbuf() << std::flush;
   }
   if (const auto hold = env_path(ENV_NAME("KOVALT_STAND_IN_HOLD")))
-    for (int i = 0; i < 3000 && std::filesystem::exists(*hold); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < 3000 && fs::exists(*hold); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   return 0;
 }
