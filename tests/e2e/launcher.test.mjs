@@ -27,6 +27,15 @@ const sha256 = (file) => crypto.createHash('sha256').update(fs.readFileSync(file
 const hourIndex = (ms) => Math.floor(ms / 3600000);
 const readText = (file) => (fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '');
 
+// A file that a started program writes: the launcher does not wait for the program, so it may come a moment
+// after the page has moved on.
+async function waitForFile(file, what, timeoutMs = 30000) {
+  for (const end = Date.now() + timeoutMs; !fs.existsSync(file);) {
+    if (Date.now() > end) assert.fail(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
 // The release signed for this build: its secret key when the build trusts that key's public half.
 function trustedReleaseKey() {
   const secretKey = process.env.KOVALT_RELEASE_KEY;
@@ -118,6 +127,7 @@ test('Enter runs the quick check and starts the game with the build mods, connec
   const program = path.join(paths.gameDir, 'DayZ_x64.exe');
   const mods = BUILD_MODS.map((dir) => path.join(paths.gameDir, '!KovaltOrska', dir)).join(';');
   const args = [`-mod=${mods}`, `-connect=127.0.0.1:${GAME_PORT}:${stack.a2s.port}`];
+  await waitForFile(paths.gameRecord, "the game's record of its start");
   const recorded = readText(paths.gameRecord).split('\0');
   assert.deepEqual(recorded, [program, ...args, '']);
   assert.equal(readText(paths.gameRecord + '.cwd').trim(), paths.gameDir);
