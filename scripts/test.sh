@@ -24,7 +24,8 @@ xvfb-run -a -s '-screen 0 1920x1080x24' ctest --output-on-failure -j "$(nproc)" 
 # tests/support/wine_runner.py, which also runs the Linux peers (nginx, minisign, quakestat) for it.
 windows_build="$root/build-windows-test"
 cmake -S "$root" -B "$windows_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVALT_WERROR=ON -DKOVALT_UPDATE_PUBKEY="$(base64 -w0 "$keys/minisign.pub")"
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVALT_WERROR=ON -DKOVALT_UPDATE_PUBKEY="$(base64 -w0 "$keys/minisign.pub")" \
+  -DKOVALT_RELEASE_SECRET_KEY="$keys/minisign.key"
 # One wine server for the whole run, so that each test program starts in a fraction of a second.
 export WINEPREFIX="$windows_build/wine" WINEDEBUG=-all
 unset DISPLAY
