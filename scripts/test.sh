@@ -22,10 +22,11 @@ xvfb-run -a -s '-screen 0 1920x1080x24' ctest --output-on-failure -j "$(nproc)" 
 
 # The same C++ suites built for Windows and run by CTest under wine: each test program goes through
 # tests/support/wine_runner.py, which also runs the Linux peers (nginx, minisign, quakestat) for it.
+# It packs the scene that the Linux build generated rather than generating it again.
 windows_build="$root/build-windows-test"
 cmake -S "$root" -B "$windows_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVALT_WERROR=ON -DKOVALT_UPDATE_PUBKEY="$(base64 -w0 "$keys/minisign.pub")" \
-  -DKOVALT_RELEASE_SECRET_KEY="$keys/minisign.key"
+  -DKOVALT_RELEASE_SECRET_KEY="$keys/minisign.key" -DKOVALT_SCENE_FROM="$build/generated"
 # One wine server for the whole run, so that each test program starts in a fraction of a second.
 export WINEPREFIX="$windows_build/wine" WINEDEBUG=-all
 unset DISPLAY

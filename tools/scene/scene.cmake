@@ -18,16 +18,28 @@ set(KOVALT_SCENE_INPUTS
   /usr/share/fonts/truetype/paratype/PTN57F.ttf
   /usr/share/fonts/truetype/paratype/PTN77F.ttf)
 
-set(KOVALT_SCENE_JS ${KOVALT_GENERATED_DIR}/scene.js)
-set(KOVALT_ICON_DIR ${KOVALT_GENERATED_DIR}/icons)
-add_custom_command(
-  OUTPUT ${KOVALT_SCENE_JS}
-         ${KOVALT_ICON_DIR}/32x32.png ${KOVALT_ICON_DIR}/128x128.png ${KOVALT_ICON_DIR}/128x128@2x.png
-         ${KOVALT_ICON_DIR}/icon.ico ${KOVALT_ICON_DIR}/window.png
-  COMMAND ${KOVALT_SCENE_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/generate.py ${KOVALT_GENERATED_DIR}
-  DEPENDS ${KOVALT_SCENE_SOURCES} ${KOVALT_SCENE_INPUTS}
-  COMMENT "Generating the scene data and icons"
-  VERBATIM)
-add_custom_target(scene_data DEPENDS
-  ${KOVALT_SCENE_JS} ${KOVALT_ICON_DIR}/32x32.png ${KOVALT_ICON_DIR}/128x128.png ${KOVALT_ICON_DIR}/128x128@2x.png
-  ${KOVALT_ICON_DIR}/icon.ico ${KOVALT_ICON_DIR}/window.png)
+# Generating takes minutes and gives the same bytes for the same sources, so a second build of the same
+# tree (the test command's Windows build after its Linux one) may take the files another build made.
+set(KOVALT_SCENE_FROM "" CACHE PATH
+  "Generated folder of another build of this same source tree whose scene.js and icons/ are copied instead of generated")
+
+set(KOVALT_SCENE_FILES scene.js icons/32x32.png icons/128x128.png icons/128x128@2x.png icons/icon.ico icons/window.png)
+list(TRANSFORM KOVALT_SCENE_FILES PREPEND ${KOVALT_GENERATED_DIR}/ OUTPUT_VARIABLE KOVALT_SCENE_OUTPUTS)
+if(KOVALT_SCENE_FROM)
+  list(TRANSFORM KOVALT_SCENE_FILES PREPEND ${KOVALT_SCENE_FROM}/ OUTPUT_VARIABLE KOVALT_SCENE_COPIED)
+  add_custom_command(
+    OUTPUT ${KOVALT_SCENE_OUTPUTS}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${KOVALT_SCENE_FROM}/icons ${KOVALT_GENERATED_DIR}/icons
+    COMMAND ${CMAKE_COMMAND} -E copy ${KOVALT_SCENE_FROM}/scene.js ${KOVALT_GENERATED_DIR}/scene.js
+    DEPENDS ${KOVALT_SCENE_COPIED}
+    COMMENT "Copying the scene data and icons from ${KOVALT_SCENE_FROM}"
+    VERBATIM)
+else()
+  add_custom_command(
+    OUTPUT ${KOVALT_SCENE_OUTPUTS}
+    COMMAND ${KOVALT_SCENE_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/generate.py ${KOVALT_GENERATED_DIR}
+    DEPENDS ${KOVALT_SCENE_SOURCES} ${KOVALT_SCENE_INPUTS}
+    COMMENT "Generating the scene data and icons"
+    VERBATIM)
+endif()
+add_custom_target(scene_data DEPENDS ${KOVALT_SCENE_OUTPUTS})
