@@ -20,9 +20,36 @@
 
   const OPT_DEFAULTS = { dir: '', name: '', check: true, close: true, gfx: 'high', vol: 0.7, mute: false, music: 1, sfx: 1 };
 
-  // Later sources replace the keys they have; anything that is not an object counts as no source.
+  // What each option's value must be. Options come back from storage that any version, or a hand, wrote.
+  const isText = (v) => typeof v === 'string';
+  const isFlag = (v) => typeof v === 'boolean';
+  const isShare = (v) => typeof v === 'number' && v >= 0 && v <= 1;
+  const OPT_FITS = {
+    dir: isText, name: isText, check: isFlag, close: isFlag, gfx: (v) => v === 'high' || v === 'low',
+    vol: isShare, mute: isFlag, music: isShare, sfx: isShare,
+  };
+
+  // Later sources replace the keys they have; anything that is not an object counts as no source, and a
+  // value that does not fit its option counts as absent, so that option keeps what it had.
   function mergeOptions(...sources) {
-    return Object.assign({}, OPT_DEFAULTS, ...sources.filter(isObj));
+    const opt = { ...OPT_DEFAULTS };
+    for (const source of sources.filter(isObj)) {
+      for (const [key, value] of Object.entries(source)) {
+        if (!Object.hasOwn(OPT_FITS, key) || OPT_FITS[key](value)) opt[key] = value;
+      }
+    }
+    return opt;
+  }
+
+  // The stored online record: hour indices (decimal text) to player counts; entries of another form are
+  // dropped, anything that is not an object gives an empty record.
+  function readDayLog(stored) {
+    const log = {};
+    if (!isObj(stored)) return log;
+    for (const [key, value] of Object.entries(stored)) {
+      if (/^\d+$/.test(key) && typeof value === 'number' && Number.isFinite(value) && value >= 0) log[key] = value;
+    }
+    return log;
   }
 
   const hourIndex = (ms) => Math.floor(ms / HOUR_MS);
@@ -378,7 +405,7 @@
   };
 
   const parts = {
-    OPT_DEFAULTS, mergeOptions, hourIndex, logOnline, dayView, restartIn, modView, demoStep, makeSound, pageIx,
+    OPT_DEFAULTS, mergeOptions, readDayLog, hourIndex, logOnline, dayView, restartIn, modView, demoStep, makeSound, pageIx,
     segmentZ, geometry, places,
   };
   if (typeof module === 'object' && module.exports) {
@@ -457,12 +484,12 @@
         const saved = await call('load_settings');
         flow.settingsLoaded = true;
         if (isObj(saved) && isObj(saved.opt)) {
-          Object.assign(st.opt, saved.opt);
+          Object.assign(st.opt, P.mergeOptions(st.opt, saved.opt));
           mkAng.r = mkAng.rt = 4 * st.opt.vol;
           setVol();
           fit();
         }
-        if (isObj(saved) && isObj(saved.day)) flow.dayLog = saved.day;
+        if (isObj(saved)) flow.dayLog = P.readDayLog(saved.day);
         flow.cfg = await call('get_config');
         st.mods = flow.cfg.mods.map((n) => ({ n: String(n).replace(/^@/, ''), s: 'wait', p: 0 }));
         for (const key of ['discord', 'site']) {

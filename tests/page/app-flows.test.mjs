@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser } from './support/browser.mjs';
-import { browserSuite, openPage, until, commands, callsOf, CONFIG } from './fixtures/app/harness.mjs';
+import { browserSuite, openPage, until, commands, callsOf, clickOn, CONFIG } from './fixtures/app/harness.mjs';
 
 const T_DENY = 'Вас нет в списке игроков. В разделе Сборка скопируйте Steam ID и отправьте администратору в Discord';
 // No frame loop: the flows run on host replies alone.
@@ -103,11 +103,56 @@ test('a stale folder is replaced by the found one before the first check, keepin
   }
 });
 
+test('stored options of the wrong type fall back one by one: the start sequence runs through to its check', async () => {
+  const H = Math.floor(Date.now() / 3600000);
+  const cases = [
+    { name: 'folder a number', stored: { opt: { dir: 5, name: 'Ivan' } }, dir: '/found/dayz', opt: { name: 'Ivan' } },
+    {
+      name: 'folder an object, a good one in local storage',
+      local: { dir: '/games/local', vol: 0.2 }, stored: { opt: { dir: { path: '/games/x' }, vol: 0.5 } },
+      dir: '/games/local', opt: { vol: 0.5 },
+    },
+    {
+      name: 'every option and the record ill-typed',
+      local: { name: ['Ivan'], gfx: 'low', vol: 'loud', check: 'yes' },
+      stored: {
+        opt: { dir: ['/games/dayz'], name: 12, check: 'no', close: 1, gfx: 'ultra', vol: '0.4', mute: 'yes', music: 3, sfx: null },
+        day: { x: 'y', [H - 1]: '9', [H - 2]: 4, [H - 3]: { n: 1 } },
+      },
+      dir: '/found/dayz', opt: { gfx: 'low' }, day: { [H - 2]: 4, [H]: 12 },
+    },
+  ];
+  for (const c of cases) {
+    const { page, errors, close } = await openPage(suite.browser, suite.site, {
+      query: STILL,
+      init: c.local && `localStorage.setItem('kovalt_opt', ${JSON.stringify(JSON.stringify(c.local))})`,
+      replies: { load_settings: { ok: c.stored }, find_dayz: { ok: '/found/dayz' } },
+    });
+    try {
+      // Until the check is over, or a toast tells that a step failed.
+      await until(page, () => (window.__host.calls.some(([cmd]) => cmd === 'sync') && !window.KLA.st.busy)
+        || document.getElementById('toast').classList.contains('on'));
+      assert.equal(await toastText(page), null, `${c.name}: no step failed`);
+      assert.deepEqual(await callsOf(page, 'sync'), [{ dir: c.dir, quick: true }], c.name);
+      const order = (await commands(page)).filter((cmd) => cmd !== 'save_settings');
+      assert.deepEqual(order.slice(3), ['query_server', 'upd_check', 'sync'], c.name);
+      const s = await st(page);
+      assert.deepEqual(s.opt, { dir: c.dir, name: '', check: true, close: true, gfx: 'high', vol: 0.7, mute: false,
+        music: 1, sfx: 1, ...c.opt }, c.name);
+      assert.equal(s.built, 'Все 3 мода на месте', c.name);
+      if (c.day) assert.deepEqual((await callsOf(page, 'save_settings')).at(-1).v.day, c.day, c.name);
+      assert.deepEqual(errors, [], c.name);
+    } finally {
+      await close();
+    }
+  }
+});
+
 test('a save before load_settings answered does not overwrite the stored online record', async () => {
   const H = Math.floor(Date.now() / 3600000);
   const { page, close } = await openPage(suite.browser, suite.site, { query: STILL, replies: { load_settings: { hold: true } } });
   try {
-    await page.click('#sndb');
+    await clickOn(page, '#sndb');
     assert.equal(await calledTimes(page, 'save_settings'), 0);
     assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem('kovalt_opt')).mute), true, 'kept locally');
     await page.evaluate((day) => window.__host.settle('load_settings', { ok: { opt: { dir: '/games/dayz' }, day } }), { [H - 3]: 21 });
@@ -275,9 +320,9 @@ test('demo mode: fixed values, the offline render option, a demo check and toast
     await page.evaluate(() => { window.KLA.st.restart = 0.5; window.KLA.step(20, 0.05); });
     assert.equal((await st(page)).restart, 0, 'the demo countdown stops at 0');
 
-    await page.click('[data-act=close]');
+    await clickOn(page, '[data-act=close]');
     assert.equal(await toastText(page), 'В готовом лаунчере окно закроется');
-    await page.click('[data-act=discord]');
+    await clickOn(page, '[data-act=discord]');
     assert.equal(await toastText(page), 'Откроется Discord сервера');
     assert.deepEqual(errors, []);
   } finally {
@@ -333,8 +378,8 @@ test('minimise and close show over the cover and work while the page loads and a
         assert.equal(await page.evaluate(() => document.getElementById('load').classList.contains('off')), false, name);
         assert.ok(await brightest(page, '[data-act=close]') > 128, `${name}: the close button is drawn over the cover`);
         assert.ok(await brightest(page, '[data-act=min]') > 128, `${name}: the minimise button is drawn over the cover`);
-        await page.click('[data-act=min]');
-        await page.click('[data-act=close]');
+        await clickOn(page, '[data-act=min]');
+        await clickOn(page, '[data-act=close]');
         assert.deepEqual(await commands(page), ['win_min', 'win_close'], name);
       } finally {
         await close();

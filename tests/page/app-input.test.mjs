@@ -2,7 +2,7 @@
 // projects the monitor and notebook pixels, keys drive views and name typing, the launch fades and closes.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { browserSuite, startSite, openPage, until, callsOf } from './fixtures/app/harness.mjs';
+import { browserSuite, startSite, openPage, until, callsOf, clickOn, hoverOn, drivenFrames } from './fixtures/app/harness.mjs';
 
 const suite = browserSuite();
 
@@ -199,7 +199,7 @@ test('at four frames a second the launch still closes the launcher at 6.2 s and 
 });
 
 test('a fault in one frame leaves the frames after it running', async () => {
-  const { page, errors, close } = await openPage(suite.browser, suite.site, { replies: null, query: 'scale=0.1' });
+  const { page, errors, close } = await openPage(suite.browser, suite.site, { replies: null, query: 'scale=0.1', init: drivenFrames });
   try {
     await page.evaluate(() => {
       const draw = window.KLP.drawMonitor;
@@ -210,8 +210,7 @@ test('a fault in one frame leaves the frames after it running', async () => {
       };
     });
     // Frames that come after the faulty one count the restart down further.
-    await page.waitForFunction(() => window.__faultAt !== undefined && window.KLA.st.restart < window.__faultAt - 0.1, null,
-      { timeout: 60000 });
+    await until(page, () => window.__faultAt !== undefined && window.KLA.st.restart < window.__faultAt - 0.1);
     assert.deepEqual(errors, []);
   } finally {
     await close();
@@ -231,7 +230,7 @@ test('keys act only through the page: a clicked button that kept the focus is no
     const { page, close } = await openPage(suite.browser, suite.site, { query: 't=0&scale=0.1' });
     try {
       await until(page, () => !window.KLA.st.busy && window.__host.calls.some(([c]) => c === 'sync'));
-      await page.click(selector);
+      await clickOn(page, selector);
       await page.keyboard.press(key);
       assert.equal(await page.evaluate(probe), want, name);
     } finally {
@@ -246,7 +245,7 @@ test('during the launch the volume panel that the pointer opened takes no clicks
   });
   try {
     await until(page, () => !window.KLA.st.busy && window.__host.calls.some(([c]) => c === 'sync'));
-    await page.hover('#sndb');
+    await hoverOn(page, '#sndb');
     const slider = await page.locator('#snd_music').boundingBox();
     await page.mouse.move(slider.x + slider.width / 2, slider.y + slider.height / 2);
     await page.keyboard.press('Enter');
@@ -276,7 +275,7 @@ test('with the close option off the launch never closes the launcher', async () 
 });
 
 test('sound starts without a click; the right knob steps the volume and unmutes', async () => {
-  const { page, errors, close } = await openPage(suite.browser, suite.site, { replies: null, query: 'scale=0.1' });
+  const { page, errors, close } = await openPage(suite.browser, suite.site, { replies: null, query: 'scale=0.1', init: drivenFrames });
   try {
     await until(page, () => window.KLA.sound);
     await until(page, () => window.KLA.gain[0] > 0.69);
@@ -303,14 +302,14 @@ test('sound starts without a click; the right knob steps the volume and unmutes'
 
 test('a corrupt clip leaves the page silent and otherwise working', async () => {
   const broken = await startSite({ brokenClip: 'ui_tick3' });
-  const { page, errors, close } = await openPage(suite.browser, broken, { replies: null, query: 'scale=0.1' });
+  const { page, errors, close } = await openPage(suite.browser, broken, { replies: null, query: 'scale=0.1', init: drivenFrames });
   try {
     const r0 = await page.evaluate(() => window.KLA.st.restart);
     await until(page, (r) => window.KLA.st.restart < r - 0.5, r0);
     await until(page, () => window.KLA.gain);
     await page.waitForTimeout(500);
     assert.equal(await page.evaluate(() => window.KLA.sound), false);
-    await page.click('#sndb');
+    await clickOn(page, '#sndb');
     assert.equal((await opt(page)).mute, true, 'the volume panel still works');
     await page.keyboard.press('Enter');
     assert.equal(await page.evaluate(() => window.KLA.st.busy), true, 'play starts the demo check');
@@ -323,38 +322,40 @@ test('a corrupt clip leaves the page silent and otherwise working', async () => 
 
 test('title bar acts through the host; the volume panel opens, closes late, mutes and steps its sliders', async () => {
   const { page, errors, close } = await openPage(suite.browser, suite.site, {
-    query: 't=0&scale=0.2', replies: { open_link: [{ ok: null }, { err: 'Ссылка не задана' }] },
+    query: 't=0&scale=0.2', replies: { open_link: [{ ok: null }, { err: 'Ссылка не задана' }] }, clock: true,
   });
   try {
-    await page.click('[data-act=min]');
-    await page.click('[data-act=discord]');
-    await page.click('[data-act=site]');
+    await clickOn(page, '[data-act=min]');
+    await clickOn(page, '[data-act=discord]');
+    await clickOn(page, '[data-act=site]');
     await until(page, () => document.getElementById('toast').textContent === 'Ссылка не задана');
     assert.deepEqual(await callsOf(page, 'open_link'), [{ what: 'discord' }, { what: 'site' }]);
     assert.equal((await callsOf(page, 'win_min')).length, 1);
 
+    // The panel's closing delay runs on the page's clock, which stands still but when the test moves it.
     const isOpen = () => page.evaluate(() => document.getElementById('snd').classList.contains('on'));
-    await page.hover('#sndb');
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+    await hoverOn(page, '#sndb');
     assert.equal(await isOpen(), true);
     await page.mouse.move(5, 400);
-    await page.waitForTimeout(150);
+    await page.clock.runFor(300);
     assert.equal(await isOpen(), true, 'stays open for a moment');
-    await page.hover('#sndb');
+    await hoverOn(page, '#sndb');
     await page.mouse.move(5, 400);
-    await page.waitForTimeout(250);
-    await page.hover('#sndb');
-    await page.waitForTimeout(400);
+    await page.clock.runFor(300);
+    await hoverOn(page, '#sndb');
+    await page.clock.runFor(400);
     assert.equal(await isOpen(), true, 'coming back cancels the pending close');
     await page.mouse.move(5, 400);
-    await page.waitForTimeout(500);
+    await page.clock.runFor(400);
     assert.equal(await isOpen(), false);
 
-    await page.hover('#sndb');
-    await page.click('#sndoff');
+    await hoverOn(page, '#sndb');
+    await clickOn(page, '#sndoff');
     assert.deepEqual(await page.evaluate(() => [document.getElementById('snd').classList.contains('mute'),
       document.getElementById('sndoff').textContent, document.getElementById('sndb').title, window.KLA.st.opt.vol]),
     [true, 'Включить звук', 'Включить звук', 0.7], 'muting keeps the volume');
-    await page.hover('#snd_music');
+    await hoverOn(page, '#snd_music');
     for (let i = 0; i < 3; i++) await page.mouse.wheel(0, 100);
     const panel = () => page.evaluate(() => {
       const s = document.getElementById('snd_music');

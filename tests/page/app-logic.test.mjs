@@ -62,6 +62,39 @@ test('options merge defaults, then local storage, then the host settings; junk s
   assert.deepEqual(A.mergeOptions([1, 2]), A.OPT_DEFAULTS);
 });
 
+test('a stored option that does not fit falls back on its own; the others and unknown keys stay', () => {
+  // Per option: values it takes, and stored values of another type or outside its range.
+  const table = {
+    dir: [['', 'E:\\Games\\DayZ'], [5, 0, {}, { path: 'x' }, ['E:\\DayZ'], null, true]],
+    name: [['', 'Ivan'], [7, ['Ivan'], {}, null, false]],
+    check: [[true, false], ['false', 0, 1, null, {}]],
+    close: [[true, false], ['true', 1, [], null]],
+    gfx: [['high', 'low'], ['medium', 'LOW', '', 0, true, null, ['low']]],
+    vol: [[0, 0.25, 1], ['0.5', -0.1, 1.5, 1e308, true, null, [0.5]]],
+    mute: [[true, false], ['yes', 1, null, {}]],
+    music: [[0, 0.5, 1], ['1', 2, -1, false, null]],
+    sfx: [[0, 1], ['0', 7, null, {}]],
+  };
+  const kept = { dir: 'D:\\DayZ', name: 'Old', check: false, close: false, gfx: 'low', vol: 0.5, mute: true, music: 0.4, sfx: 0.3 };
+  for (const [key, [fits, misfits]] of Object.entries(table)) {
+    for (const value of fits) assert.deepEqual(A.mergeOptions({ [key]: value })[key], value, `${key} ${JSON.stringify(value)}`);
+    for (const value of misfits) {
+      const label = `${key} ${JSON.stringify(value)}`;
+      assert.deepEqual(A.mergeOptions({ [key]: value, extra: 1 }), { ...A.OPT_DEFAULTS, extra: 1 }, `${label} gives the default`);
+      // A misfit in the host's copy leaves what local storage held, and every other option of the same copy applies.
+      const others = Object.fromEntries(Object.entries(A.OPT_DEFAULTS).filter(([k]) => k !== key));
+      assert.deepEqual(A.mergeOptions(kept, { ...others, [key]: value }), { ...others, [key]: kept[key] }, `${label} over a stored one`);
+    }
+  }
+});
+
+test('the stored online record keeps hour entries with counts and drops the rest', () => {
+  assert.deepEqual(A.readDayLog({ 493000: 12, 493001: 0, '493002': 7.5 }), { 493000: 12, 493001: 0, 493002: 7.5 });
+  assert.deepEqual(A.readDayLog({ 493000: '12', 493001: -3, 493002: null, 493003: [4], 493004: { n: 1 }, x: 5, '-7': 1, 1.5: 2, 493005: 9 }),
+    { 493005: 9 });
+  for (const stored of [undefined, null, 5, 'x', [1, 2], true]) assert.deepEqual(A.readDayLog(stored), {}, JSON.stringify(stored));
+});
+
 test('a mod line drops one leading @ and keeps state and fraction', () => {
   assert.deepEqual(A.modView({ dir: '@@CF', s: 'load', p: 0.25 }), { n: '@CF', s: 'load', p: 0.25 });
   assert.deepEqual(A.modView({ dir: 'Tunnels', s: 'ok', p: null }), { n: 'Tunnels', s: 'ok', p: null });
