@@ -5,11 +5,14 @@
 # with BASE_URL (the folder the update host serves the release from).
 # Usage: scripts/make-release.sh VERSION SECRET_KEY [OUTPUT_DIR] [BASE_URL]
 # Extra CMake settings for both builds (deployment values, the release public key) may be given in
-# KOVALT_RELEASE_CMAKE_ARGS.
+# KOVALT_RELEASE_CMAKE_ARGS. With a code-signing certificate in KOVALT_SIGN_PKCS12 (and optionally
+# KOVALT_SIGN_PASSWORD_FILE and KOVALT_SIGN_TIMESTAMP_URL, see scripts/authenticode-sign.sh) the Windows
+# launcher, its uninstaller and its installer carry Authenticode signatures; the minisign signature covers
+# the signed installer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if (($# < 2)); then
-  sed -n '2,9p' "$0" >&2
+  sed -n '2,11p' "$0" >&2
   exit 2
 fi
 version=$1 secret_key=$2
@@ -20,6 +23,13 @@ if ! [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]]; then
   exit 2
 fi
 read -r -a extra_args <<<"${KOVALT_RELEASE_CMAKE_ARGS:-}"
+if [ -z "${KOVALT_SIGN_PKCS12:-}" ]; then
+  echo "No code-signing certificate (KOVALT_SIGN_PKCS12): this release will be unsigned for Windows," \
+    "and SmartScreen will warn the players who download its installer" >&2
+elif ! [ -r "$KOVALT_SIGN_PKCS12" ]; then
+  echo "The code-signing certificate $KOVALT_SIGN_PKCS12 cannot be read" >&2
+  exit 2
+fi
 
 bash "$root/scripts/install-deps.sh"
 mkdir -p "$out"

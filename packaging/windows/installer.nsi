@@ -1,9 +1,12 @@
 ; The launcher's Windows installer: installs for the current user without administrator rights (the
 ; launcher, the web view's loader DLL, a Start-menu entry and an uninstaller registered for the user).
-; Switches: /S installs silently, /UPDATE marks the hand-over from the launcher's own updater, and
-; /D=<folder> (last, unquoted) sets the folder.
+; Switches: /S installs silently, /UPDATE marks the hand-over from the launcher's own updater, /R starts
+; the installed launcher afterwards with what follows /ARGS as its arguments, and /D=<folder> (last,
+; unquoted) sets the folder. The launcher's files are replaced all together or not at all; a failed
+; install ends with a non-zero exit code.
 ; makensis -DVERSION=0.2.1 -DPAYLOAD=<folder with KovaltOrska.exe and WebView2Loader.dll>
-;          -DICON=<icon.ico> -DOUTFILE=<installer.exe> installer.nsi
+;          -DICON=<icon.ico> -DOUTFILE=<installer.exe> [-DSIGNER=<script that signs the file it is given>]
+;          installer.nsi
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -18,6 +21,14 @@ RequestExecutionLevel user
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\com.kovaltorska.launcher"
 ; The WebView2 runtime registers itself under this client id of Microsoft's updater.
 !define WEBVIEW2_CLIENT "Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+; The new files wait here, on the same volume, until they take the old ones' places by renaming.
+!define STAGING "$INSTDIR\install.tmp"
+
+; Authenticode: the uninstaller that makensis writes into the installer, and the installer itself.
+!ifdef SIGNER
+  !uninstfinalize 'bash "${SIGNER}" "%1"' = 0
+  !finalize 'bash "${SIGNER}" "%1"' = 0
+!endif
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -27,6 +38,8 @@ InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
+; A file that cannot be written fails the install instead of being skipped.
+AllowSkipFiles off
 
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey /LANG=0 "ProductName" "${PRODUCT}"
@@ -38,20 +51,41 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "© ${PRODUCT}"
 
 LoadLanguageFile "${NSISDIR}\Contrib\Language files\Russian.nlf"
 
-Page directory
+Page directory "" "" DirectoryLeave
 Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
 Var Update
+Var Relaunch
+Var RelaunchArgs
 
 Function .onInit
   SetShellVarContext current
   ${GetParameters} $0
+  ; Everything after /ARGS belongs to the launcher that is started again.
+  StrCpy $1 $0
+  StrLen $2 $0
+  StrCpy $3 0
+  ${DoWhile} $3 < $2
+    StrCpy $4 $0 5 $3
+    ${If} $4 == "/ARGS"
+      StrCpy $1 $0 $3
+      IntOp $3 $3 + 5
+      StrCpy $RelaunchArgs $0 "" $3
+      ${ExitDo}
+    ${EndIf}
+    IntOp $3 $3 + 1
+  ${Loop}
   ClearErrors
-  ${GetOptions} $0 "/UPDATE" $1
+  ${GetOptions} $1 "/UPDATE" $2
   ${IfNot} ${Errors}
     StrCpy $Update 1
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $1 "/R" $2
+  ${IfNot} ${Errors}
+    StrCpy $Relaunch 1
   ${EndIf}
 FunctionEnd
 
@@ -66,17 +100,37 @@ Function WarnWithoutWebView2
   ${EndIf}
 FunctionEnd
 
-; The launcher that handed over its update ends right after starting us: wait until its file is free.
+; Pushes 1 when a file of the installed launcher cannot be opened for writing: a running program holds it.
+Function LauncherFilesHeld
+  Push $0
+  Push $1
+  StrCpy $1 0
+  !macro _CheckHeld NAME
+    ${If} ${FileExists} "$INSTDIR\${NAME}"
+      ClearErrors
+      FileOpen $0 "$INSTDIR\${NAME}" a
+      ${If} ${Errors}
+        StrCpy $1 1
+      ${Else}
+        FileClose $0
+      ${EndIf}
+    ${EndIf}
+  !macroend
+  !insertmacro _CheckHeld "${PROGRAM}"
+  !insertmacro _CheckHeld "WebView2Loader.dll"
+  !insertmacro _CheckHeld "${UNINSTALLER}"
+  StrCpy $0 $1
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; The launcher that handed over its update ends right after starting us: wait until its files are free.
 Function WaitForLauncherToEnd
   StrCpy $1 0
   ${DoWhile} $1 < 100
-    ${IfNot} ${FileExists} "$INSTDIR\${PROGRAM}"
-      Return
-    ${EndIf}
-    ClearErrors
-    FileOpen $0 "$INSTDIR\${PROGRAM}" a
-    ${IfNot} ${Errors}
-      FileClose $0
+    Call LauncherFilesHeld
+    Pop $0
+    ${If} $0 == 0
       Return
     ${EndIf}
     Sleep 100
@@ -84,15 +138,136 @@ Function WaitForLauncherToEnd
   ${Loop}
 FunctionEnd
 
+; A launcher that still runs keeps its files: nothing is installed until the player closes it.
+Function EnsureLauncherClosed
+  ${Do}
+    Call LauncherFilesHeld
+    Pop $0
+    ${If} $0 == 0
+      Return
+    ${EndIf}
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Лаунчер ${PRODUCT} сейчас запущен. Закройте его и нажмите «Повторить»." /SD IDCANCEL IDRETRY retry
+    Abort
+  retry:
+  ${Loop}
+FunctionEnd
+
+; Pushes 1 when the player may write into $INSTDIR. The installer has no administrator rights, so a
+; folder such as Program Files is refused before anything is installed.
+Function InstDirWritable
+  Push $0
+  Push $1
+  StrCpy $1 0
+  ${IfNot} ${FileExists} "$INSTDIR\*.*"
+    ClearErrors
+    CreateDirectory "$INSTDIR"
+    ${If} ${Errors}
+      StrCpy $0 0
+      Goto done
+    ${EndIf}
+    StrCpy $1 1
+  ${EndIf}
+  ClearErrors
+  FileOpen $0 "$INSTDIR\kovalt-write-test.tmp" w
+  ${If} ${Errors}
+    StrCpy $0 0
+  ${Else}
+    FileClose $0
+    Delete "$INSTDIR\kovalt-write-test.tmp"
+    StrCpy $0 1
+  ${EndIf}
+  ${If} $1 == 1
+    RMDir "$INSTDIR"
+  ${EndIf}
+done:
+  Pop $1
+  Exch $0
+FunctionEnd
+
+!define CANNOT_WRITE "В папку «$INSTDIR» нельзя записать лаунчер без прав администратора. Выберите другую папку, например в своей папке пользователя."
+
+Function DirectoryLeave
+  Call InstDirWritable
+  Pop $0
+  ${If} $0 == 0
+    MessageBox MB_OK|MB_ICONEXCLAMATION "${CANNOT_WRITE}"
+    Abort
+  ${EndIf}
+FunctionEnd
+
+; Moves each old file aside and each new one into its place; if any step fails, puts everything back
+; as it was and fails the install.
+Function ReplaceLauncherFiles
+  !macro _SetAside NAME
+    ${If} ${FileExists} "$INSTDIR\${NAME}"
+      ClearErrors
+      Rename "$INSTDIR\${NAME}" "${STAGING}\old\${NAME}"
+      IfErrors restore
+    ${EndIf}
+  !macroend
+  !macro _PutInPlace NAME
+    ClearErrors
+    Rename "${STAGING}\new\${NAME}" "$INSTDIR\${NAME}"
+    IfErrors restore
+  !macroend
+  !macro _Restore NAME
+    ${IfNot} ${FileExists} "${STAGING}\new\${NAME}"
+      Delete "$INSTDIR\${NAME}"
+    ${EndIf}
+    ${If} ${FileExists} "${STAGING}\old\${NAME}"
+      Rename "${STAGING}\old\${NAME}" "$INSTDIR\${NAME}"
+    ${EndIf}
+  !macroend
+  CreateDirectory "${STAGING}\old"
+  !insertmacro _SetAside "${PROGRAM}"
+  !insertmacro _SetAside "WebView2Loader.dll"
+  !insertmacro _SetAside "${UNINSTALLER}"
+  !insertmacro _PutInPlace "${PROGRAM}"
+  !insertmacro _PutInPlace "WebView2Loader.dll"
+  !insertmacro _PutInPlace "${UNINSTALLER}"
+  Return
+restore:
+  !insertmacro _Restore "${PROGRAM}"
+  !insertmacro _Restore "WebView2Loader.dll"
+  !insertmacro _Restore "${UNINSTALLER}"
+  RMDir /r "${STAGING}"
+  RMDir "$INSTDIR"
+  MessageBox MB_OK|MB_ICONSTOP "Не удалось заменить файлы лаунчера. Закройте лаунчер и запустите установку снова." /SD IDOK
+  Abort
+FunctionEnd
+
+Function .onInstFailed
+  RMDir /r "${STAGING}"
+  RMDir "$INSTDIR"
+FunctionEnd
+
 Section
   Call WarnWithoutWebView2
   ${If} $Update == 1
     Call WaitForLauncherToEnd
   ${EndIf}
-  SetOutPath "$INSTDIR"
+  ; The directory page checks this too; a silent install gets here without it.
+  Call InstDirWritable
+  Pop $0
+  ${If} $0 == 0
+    MessageBox MB_OK|MB_ICONSTOP "${CANNOT_WRITE}" /SD IDOK
+    Abort
+  ${EndIf}
+  Call EnsureLauncherClosed
+
+  RMDir /r "${STAGING}"
+  SetOutPath "${STAGING}\new"
+  ClearErrors
   File "${PAYLOAD}\${PROGRAM}"
   File "${PAYLOAD}\WebView2Loader.dll"
-  WriteUninstaller "$INSTDIR\${UNINSTALLER}"
+  WriteUninstaller "${STAGING}\new\${UNINSTALLER}"
+  ${If} ${Errors}
+    MessageBox MB_OK|MB_ICONSTOP "Не удалось записать файлы лаунчера в папку «$INSTDIR»." /SD IDOK
+    Abort
+  ${EndIf}
+  Call ReplaceLauncherFiles
+  SetOutPath "$INSTDIR"
+  RMDir /r "${STAGING}"
 
   ; An update keeps the player's Start menu as it is.
   ${If} $Update != 1
@@ -108,6 +283,10 @@ Section
   WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+
+  ${If} $Relaunch == 1
+    Exec '"$INSTDIR\${PROGRAM}" $RelaunchArgs'
+  ${EndIf}
 SectionEnd
 
 Function un.onInit
@@ -119,6 +298,7 @@ Section "Uninstall"
   Delete "$INSTDIR\${PROGRAM}"
   Delete "$INSTDIR\WebView2Loader.dll"
   Delete "$INSTDIR\${UNINSTALLER}"
+  RMDir /r "${STAGING}"
   RMDir "$INSTDIR"
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"

@@ -13,6 +13,13 @@ constexpr std::string_view kMsiMagic("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
 // An ar archive whose first member is debian-binary.
 constexpr std::string_view kDebMagic = "!<arch>\ndebian-binary   ";
 
+// An MSI property value in double quotes, its own quotes doubled.
+std::string msi_quoted(std::string_view value) {
+  std::string quoted = "\"";
+  for (const char c : value) quoted += c == '"' ? std::string(2, c) : std::string(1, c);
+  return quoted + '"';
+}
+
 std::string joined(const std::vector<std::string>& parts) {
   std::string text;
   for (const auto& part : parts)
@@ -71,6 +78,11 @@ platform::InstallerCommand installer_command(InstallerKind kind, const std::file
   switch (kind) {
     case InstallerKind::nsis:
       parts = {mode == "quiet" ? "/S" : mode == "passive" ? "/P" : "", "/UPDATE"};
+      if (options.relaunch_arguments) {
+        // A visible installer leaves the start to the player.
+        if (mode == "quiet" || mode == "passive") parts.push_back("/R");
+        parts.insert(parts.end(), {"/ARGS", *options.relaunch_arguments});
+      }
       parts.insert(parts.end(), options.extra_args.begin(), options.extra_args.end());
       return {file, joined(parts)};
     case InstallerKind::msi: {
@@ -78,6 +90,8 @@ platform::InstallerCommand installer_command(InstallerKind kind, const std::file
       parts = {"/i", "\"" + platform::utf8_of(file) + "\"", mode == "quiet" ? "/quiet" : mode == "passive" ? "/passive" : "/qb+",
                "/promptrestart"};
       parts.insert(parts.end(), options.extra_args.begin(), options.extra_args.end());
+      if (options.relaunch_arguments)
+        parts.insert(parts.end(), {"AUTOLAUNCHAPP=True", "LAUNCHAPPARGS=" + msi_quoted(*options.relaunch_arguments)});
       const std::filesystem::path msiexec =
           options.system_root ? *options.system_root / "System32" / "msiexec.exe" : "msiexec.exe";
       return {msiexec, joined(parts)};

@@ -37,6 +37,8 @@ struct InstallerOptions {
   std::string install_mode;               // "quiet", "passive" or "basicUi"
   std::vector<std::string> extra_args;    // added last, unquoted
   std::optional<std::filesystem::path> system_root;  // SYSTEMROOT, where msiexec lives
+  // When set, the installer starts the installed program again with these arguments (a command-line text).
+  std::optional<std::string> relaunch_arguments;
 };
 
 // The program and parameters that start the installer written at `file`.

@@ -5,6 +5,7 @@
 #include "platform/file_stream.h"
 #include "platform/installer_start.h"
 #include "platform/private_temp_dir.h"
+#include "platform/program_arguments.h"
 #include "update/download_progress.h"
 #include "update/installer_kind.h"
 #include "update/installer_signature.h"
@@ -51,7 +52,8 @@ std::variant<std::string, DownloadError> download_installer(platform::AppHandle&
   return std::move(response.body);
 }
 
-// Writes the verified installer under a private folder, with a name of the launcher's own, and starts it.
+// Writes the verified installer under a private folder, with a name of the launcher's own, and starts it; the
+// installer starts the installed launcher again, with the arguments this one got.
 std::optional<std::string> install(platform::AppHandle& app, std::string bytes, const UpdateOffer& offer) {
   const auto installer = installer_in(std::move(bytes), platform::build_target().os, kMaxInstaller);
   if (!installer) return installer.error();
@@ -66,11 +68,12 @@ std::optional<std::string> install(platform::AppHandle& app, std::string bytes, 
   if (!written) return written.error();
   const char* system_root = std::getenv("SYSTEMROOT");
   const auto started = platform::start_installer(
-      app, installer_command(installer->kind, file,
-                             {.install_mode = offer.install_mode,
-                              .extra_args = offer.installer_args,
-                              .system_root = system_root ? std::optional<std::filesystem::path>(system_root)
-                                                         : std::nullopt}));
+      app,
+      installer_command(installer->kind, file,
+                        {.install_mode = offer.install_mode,
+                         .extra_args = offer.installer_args,
+                         .system_root = system_root ? std::optional<std::filesystem::path>(system_root) : std::nullopt,
+                         .relaunch_arguments = platform::program_arguments()}));
   if (!started) return started.error();
   return std::nullopt;
 }

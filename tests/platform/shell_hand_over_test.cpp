@@ -43,7 +43,8 @@ TEST(StartInstaller, TheShellStartsTheInstallerWithTheNsisParametersLastAndUnquo
   const auto command = installer_command(InstallerKind::nsis, installer,
                                          {.install_mode = "quiet",
                                           .extra_args = {"/D=C:\\Users\\Иван\\Kovalt Orska"},
-                                          .system_root = std::nullopt});
+                                          .system_root = std::nullopt,
+                                          .relaunch_arguments = std::nullopt});
   const auto started = platform::start_installer(app, command);
   ASSERT_TRUE(started.ok()) << started.error();
   const auto line = test::read_record(record).line.value_or("");

@@ -2,7 +2,7 @@
 // signature naming the version, and the release document, which the local stack then offers.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -67,4 +67,11 @@ test('a release needs a version of three numbers', () => {
     assert.throws(() => run('bash', [path.join(root, 'scripts/make-release.sh'), version, '/nonexistent.key'],
       { stdio: 'pipe' }), (e) => e.status === 2, version);
   }
+});
+
+test('a code-signing certificate that cannot be read stops the release before anything is built', () => {
+  const result = spawnSync('bash', [path.join(root, 'scripts/make-release.sh'), '0.3.0', '/nonexistent.key'],
+    { encoding: 'utf8', env: { ...process.env, KOVALT_SIGN_PKCS12: '/nonexistent/publisher.p12' } });
+  assert.equal(result.status, 2, result.stderr);
+  assert.match(result.stderr, /The code-signing certificate \/nonexistent\/publisher\.p12 cannot be read/);
 });

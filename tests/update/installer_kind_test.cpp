@@ -71,26 +71,44 @@ TEST(InstallerKind, ZipEntryLargerThanTheLimitIsRefused) {
 TEST(InstallerKind, CommandLinesOfEachKind) {
   const std::filesystem::path file = "/tmp/kovalt-update-abc/kovalt-launcher-update";
   const std::vector<std::string> folder = {"/D=C:\\Games\\Launcher"};
+  const std::string package = "/i \"" + file.string() + "\"";
+  const std::optional<std::string> none;
+  const std::optional<std::string> no_arguments = "";
+  const std::optional<std::string> arguments = "--profile \"Два слова\"";
+  const std::string quoted_for_msi = "LAUNCHAPPARGS=\"--profile \"\"Два слова\"\"\"";  // its quotes doubled
   struct Case {
     InstallerKind kind;
     const char* mode;
+    std::optional<std::string> relaunch;
     std::optional<std::filesystem::path> system_root;
     std::filesystem::path program;
     std::string parameters;
   } cases[] = {
-      {InstallerKind::nsis, "quiet", std::nullopt, file, "/S /UPDATE /D=C:\\Games\\Launcher"},
-      {InstallerKind::nsis, "passive", std::nullopt, file, "/P /UPDATE /D=C:\\Games\\Launcher"},
-      {InstallerKind::nsis, "basicUi", std::nullopt, file, "/UPDATE /D=C:\\Games\\Launcher"},
-      {InstallerKind::msi, "quiet", std::filesystem::path("C:/Windows"), std::filesystem::path("C:/Windows/System32/msiexec.exe"),
-       "/i \"" + file.string() + "\" /quiet /promptrestart /D=C:\\Games\\Launcher"},
-      {InstallerKind::msi, "basicUi", std::nullopt, "msiexec.exe",
-       "/i \"" + file.string() + "\" /qb+ /promptrestart /D=C:\\Games\\Launcher"},
-      {InstallerKind::deb, "quiet", std::nullopt, file, ""},
+      {InstallerKind::nsis, "quiet", none, std::nullopt, file, "/S /UPDATE /D=C:\\Games\\Launcher"},
+      {InstallerKind::nsis, "passive", none, std::nullopt, file, "/P /UPDATE /D=C:\\Games\\Launcher"},
+      {InstallerKind::nsis, "basicUi", none, std::nullopt, file, "/UPDATE /D=C:\\Games\\Launcher"},
+      // Started again: /R, then the arguments after /ARGS, and the folder still last.
+      {InstallerKind::nsis, "quiet", no_arguments, std::nullopt, file, "/S /UPDATE /R /ARGS /D=C:\\Games\\Launcher"},
+      {InstallerKind::nsis, "passive", arguments, std::nullopt, file,
+       "/P /UPDATE /R /ARGS --profile \"Два слова\" /D=C:\\Games\\Launcher"},
+      {InstallerKind::nsis, "basicUi", arguments, std::nullopt, file,
+       "/UPDATE /ARGS --profile \"Два слова\" /D=C:\\Games\\Launcher"},
+      {InstallerKind::msi, "quiet", none, std::filesystem::path("C:/Windows"),
+       std::filesystem::path("C:/Windows/System32/msiexec.exe"),
+       package + " /quiet /promptrestart /D=C:\\Games\\Launcher"},
+      {InstallerKind::msi, "basicUi", none, std::nullopt, "msiexec.exe",
+       package + " /qb+ /promptrestart /D=C:\\Games\\Launcher"},
+      {InstallerKind::msi, "quiet", arguments, std::nullopt, "msiexec.exe",
+       package + " /quiet /promptrestart /D=C:\\Games\\Launcher AUTOLAUNCHAPP=True " + quoted_for_msi},
+      {InstallerKind::msi, "quiet", no_arguments, std::nullopt, "msiexec.exe",
+       package + " /quiet /promptrestart /D=C:\\Games\\Launcher AUTOLAUNCHAPP=True LAUNCHAPPARGS=\"\""},
+      {InstallerKind::deb, "quiet", arguments, std::nullopt, file, ""},
   };
   for (const auto& c : cases) {
-    const auto command = installer_command(c.kind, file, {.install_mode = c.mode, .extra_args = folder,
-                                                          .system_root = c.system_root});
-    EXPECT_EQ(command.program, c.program);
+    const auto command = installer_command(
+        c.kind, file,
+        {.install_mode = c.mode, .extra_args = folder, .system_root = c.system_root, .relaunch_arguments = c.relaunch});
+    EXPECT_EQ(command.program, c.program) << c.parameters;
     EXPECT_EQ(command.parameters, c.parameters);
   }
 }

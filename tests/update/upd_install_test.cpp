@@ -19,6 +19,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <shellapi.h>
 #endif
 
 namespace kovalt {
@@ -285,8 +287,22 @@ class ExitRequestingApp : public TimedApp {
   std::promise<int> exit_code;
 };
 
+// This test program's own arguments, as the system splits its command line.
+std::vector<std::string> own_arguments() {
+  int count = 0;
+  wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> args;
+  for (int i = 1; i < count; ++i) args.push_back(platform::utf8_of(std::filesystem::path(words[i])));
+  LocalFree(words);
+  return args;
+}
+
 TEST_F(UpdInstall, AVerifiedInstallerIsStartedByTheShellAndTheLauncherEnds) {
   const std::string program = test::read_file(test::stand_in_program());
+  // The installer is to start the installed launcher again with the arguments of the running one.
+  std::vector<std::string> expected_args = {"/S", "/UPDATE", "/R", "/ARGS"};
+  for (const auto& arg : own_arguments()) expected_args.push_back(arg);
+  expected_args.push_back(kInstallFolderArg);
   struct Case {
     const char* what;
     std::string download;
@@ -311,15 +327,16 @@ TEST_F(UpdInstall, AVerifiedInstallerIsStartedByTheShellAndTheLauncherEnds) {
 
     const auto started = test::read_record(record);
     ASSERT_TRUE(started.line) << "the installer was not started";
-    EXPECT_EQ(started.args, (std::vector<std::string>{"/S", "/UPDATE", kInstallFolderArg}));
+    EXPECT_EQ(started.args, expected_args);
     const auto folders = update_folders();
     ASSERT_EQ(folders.size(), folders_before.size() + 1);
     const auto installer = *std::find_if(folders.begin(), folders.end(), [&](const auto& folder) {
       return std::find(folders_before.begin(), folders_before.end(), folder) == folders_before.end();
     }) / "kovalt-launcher-update.exe";
     EXPECT_EQ(test::read_file(installer), program);
-    EXPECT_TRUE(started.line->ends_with(platform::utf8_of(installer) + "\" /S /UPDATE " + kInstallFolderArg))
+    EXPECT_TRUE(started.line->starts_with("\"" + platform::utf8_of(installer) + "\" /S /UPDATE /R /ARGS "))
         << *started.line;
+    EXPECT_TRUE(started.line->ends_with(std::string(" ") + kInstallFolderArg)) << *started.line;
   }
 }
 #else

@@ -1,12 +1,16 @@
 // The Windows launcher as a player gets it, under wine: the executable's resources, its start without a
-// WebView2 runtime, the NSIS installer and uninstaller, and the self-update that hands a signed release
-// from the local update host to the real installer.
+// WebView2 runtime, the NSIS installer and uninstaller (also while the launcher still runs), the self-update
+// that hands a signed release from the local update host to the real installer, which starts the new
+// launcher, and a release signed with Authenticode.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawnSync } from 'node:child_process';
+import { execFile, execFileSync, spawn, spawnSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { promisify } from 'node:util';
 import { makeSigningKey } from '../../tools/local-stack/release.mjs';
 import { startNginx } from '../../tools/local-stack/nginx.mjs';
 import { signPackage, writeReleaseDocument } from '../../tools/release/release_files.mjs';
@@ -16,19 +20,33 @@ const build = process.env.KOVALT_WINDOWS_BUILD_DIR;      // KovaltOrska.exe, Web
 const driver = process.env.KOVALT_UPDATE_DRIVER;         // update_driver.exe of the same build
 const releaseKey = process.env.KOVALT_RELEASE_KEY;       // the secret key whose public key the build trusts
 const version = process.env.KOVALT_VERSION;
+const standIn = process.env.KOVALT_STAND_IN;             // a Windows program that records how it was started
 const UNINSTALL_KEY = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\com.kovaltorska.launcher';
 const RUNTIME_MISSING = 'Для работы лаунчера нужна среда Microsoft Edge WebView2, а на этом компьютере её нет.';
 
 let work;
 let prefix;
 
-function wine(args, options = {}) {
-  const env = { ...process.env, WINEPREFIX: prefix, WINEDEBUG: '-all' };
+function wineEnv(extra = {}) {
+  const env = { ...process.env, WINEPREFIX: prefix, WINEDEBUG: '-all', ...extra };
   delete env.DISPLAY;  // nothing here opens a window
-  return spawnSync('wine', args, { encoding: 'utf8', timeout: 300_000, env, ...options });
+  return env;
+}
+function wine(args, extraEnv = {}) {
+  return spawnSync('wine', args, { encoding: 'utf8', timeout: 300_000, env: wineEnv(extraEnv) });
 }
 // The Linux path of a folder on wine's drive C:.
 const driveC = (windowsPath) => path.join(prefix, 'drive_c', ...windowsPath.replace(/^C:\\/, '').split('\\'));
+// A file of this machine as the Windows programs under wine name it.
+const onDriveZ = (file) => `Z:${file.replace(/\//g, '\\')}`;
+// The stand-in's record: how it was started, its own path first.
+const recorded = (record) => fs.readFileSync(record, 'utf8').split('\0').slice(0, -1);
+
+// Each file of a folder with a digest of its bytes.
+function folderContent(folder) {
+  return Object.fromEntries(fs.readdirSync(folder).sort().map((name) =>
+    [name, crypto.createHash('sha256').update(fs.readFileSync(path.join(folder, name))).digest('hex')]));
+}
 
 // The launcher's Start-menu entry in the prefix's user profile.
 const startMenuEntry = () => path.join(prefix, 'drive_c/users', os.userInfo().username,
@@ -47,18 +65,29 @@ async function waitFor(condition, what, seconds = 120) {
   assert.fail(`timed out waiting for ${what}`);
 }
 
-// An installer of `release` over the launcher of this build; `marker` bytes appended to the executable
-// (after its image, where Windows does not look) tell installed copies apart.
-function makeInstaller(release, marker = '') {
-  const payload = path.join(work, `payload-${release}`);
-  fs.mkdirSync(path.join(payload, 'generated'), { recursive: true });
-  fs.writeFileSync(path.join(payload, 'KovaltOrska.exe'),
-    Buffer.concat([fs.readFileSync(path.join(build, 'KovaltOrska.exe')), Buffer.from(marker)]));
+// The build folder of an installer of `release`: the launcher of this build, or `program` in its place;
+// `marker` bytes appended to the executable (after its image, where Windows does not look) tell installed
+// copies apart.
+function payloadOf(release, { marker = '', program = path.join(build, 'KovaltOrska.exe') } = {}) {
+  const payload = fs.mkdtempSync(path.join(work, `payload-${release}-`));
+  fs.mkdirSync(path.join(payload, 'generated'));
+  fs.writeFileSync(path.join(payload, 'KovaltOrska.exe'), Buffer.concat([fs.readFileSync(program), Buffer.from(marker)]));
   fs.copyFileSync(path.join(build, 'WebView2Loader.dll'), path.join(payload, 'WebView2Loader.dll'));
   fs.cpSync(path.join(build, 'generated/icons'), path.join(payload, 'generated/icons'), { recursive: true });
-  const installer = path.join(work, `kovalt-launcher_${release}_x64.exe`);
-  execFileSync('bash', [path.join(root, 'scripts/make-installer.sh'), payload, release, installer]);
-  return installer;
+  return payload;
+}
+const installerName = (release) => `kovalt-launcher_${release}_x64.exe`;
+
+// Packing takes makensis a while, so tests that need the same unsigned installer share it.
+const installers = new Map();
+function makeInstaller(release, options = {}) {
+  const key = JSON.stringify([release, options]);
+  if (!installers.has(key)) {
+    const installer = path.join(fs.mkdtempSync(path.join(work, 'installer-')), installerName(release));
+    execFileSync('bash', [path.join(root, 'scripts/make-installer.sh'), payloadOf(release, options), release, installer]);
+    installers.set(key, installer);
+  }
+  return installers.get(key);
 }
 
 before(() => {
@@ -123,12 +152,12 @@ test('the installer installs silently into the given folder and the uninstaller 
   assert.ok(fs.existsSync(path.dirname(installed)), 'only the launcher\'s own folder goes');
 });
 
-test('the updater installs a signed release in its own folder and refuses one signed with another key', async (t) => {
+test('the updater installs a signed release in its own folder, the installer starts the new launcher, and one signed with another key is refused', async (t) => {
   const [major, minor, patch] = version.split('.').map(Number);
   const next = `${major}.${minor}.${patch + 1}`;
   const folder = 'C:\\KovaltUpdate';
   const installed = driveC(folder);
-  assert.equal(wine(['cmd', '/c', `Z:${makeInstaller(version, 'old build').replace(/\//g, '\\')} /S /D=${folder}`]).status, 0);
+  assert.equal(wine([makeInstaller(version), '/S', `/D=${folder}`]).status, 0);
   assert.equal(installedVersion(), version);
 
   const www = path.join(work, 'www');
@@ -147,15 +176,26 @@ test('the updater installs a signed release in its own folder and refuses one si
   fs.copyFileSync(driver, path.join(installed, 'update_driver.exe'));
   fs.writeFileSync(path.join(installed, 'server.json'), JSON.stringify({ update: [nginx.url('/launcher/latest.json')] }));
 
-  offer(next, makeInstaller(next), releaseKey);
+  // The new release's launcher is the stand-in, which records its start: a launcher under wine without a
+  // WebView2 runtime would end at once and leave nothing to look at.
+  const newLauncher = payloadOf(next, { program: standIn, marker: 'new build' });
+  const newInstaller = path.join(work, installerName(next));
+  execFileSync('bash', [path.join(root, 'scripts/make-installer.sh'), newLauncher, next, newInstaller]);
+  offer(next, newInstaller, releaseKey);
   // The player removed the Start-menu entry: an update (the installer's /UPDATE switch) leaves it removed.
   fs.rmSync(startMenuEntry());
-  const updated = wine([`${folder}\\update_driver.exe`]);
+  const relaunched = path.join(work, 'relaunched');
+  // The running program's arguments go to the one the installer starts.
+  const updated = wine([`${folder}\\update_driver.exe`, '--profile', 'Два слова'],
+    { KOVALT_STAND_IN_RECORD: onDriveZ(relaunched) });
   assert.equal(updated.status, 0, updated.stdout + updated.stderr);
   assert.match(updated.stdout, new RegExp(`upd_check: reply "${next.replace(/\./g, '\\.')}"`));
-  await waitFor(() => installedVersion() === next, `version ${next} to be installed`);
-  await waitFor(() => fs.readFileSync(path.join(installed, 'KovaltOrska.exe')).equals(fs.readFileSync(path.join(build, 'KovaltOrska.exe'))),
-    'the new executable');
+  await waitFor(() => fs.existsSync(relaunched), 'the installer to start the new launcher');
+  assert.deepEqual(recorded(relaunched), [`${folder}\\KovaltOrska.exe`, '--profile', 'Два слова']);
+  assert.equal(fs.readFileSync(`${relaunched}.cwd`, 'utf8'), `${folder}\n`);
+  // Started once the install was complete.
+  assert.equal(installedVersion(), next);
+  assert.deepEqual(fs.readFileSync(path.join(installed, 'KovaltOrska.exe')), fs.readFileSync(path.join(newLauncher, 'KovaltOrska.exe')));
   assert.ok(!fs.existsSync(startMenuEntry()), 'the installer ran as an update');
   assert.ok(nginx.requests().some((line) => line.startsWith(`GET /launcher/kovalt-launcher_${next}_x64.exe 200`)));
 
@@ -163,12 +203,136 @@ test('the updater installs a signed release in its own folder and refuses one si
   const stranger = makeSigningKey(path.join(work, 'stranger'));
   const after = `${major}.${minor}.${patch + 2}`;
   offer(after, makeInstaller(after), stranger.secretKey);
-  const refused = wine([`${folder}\\update_driver.exe`]);
+  fs.rmSync(relaunched);
+  const refused = wine([`${folder}\\update_driver.exe`], { KOVALT_STAND_IN_RECORD: onDriveZ(relaunched) });
   assert.equal(refused.status, 4, refused.stdout + refused.stderr);
   assert.match(refused.stdout, /upd_install: error Не вышло обновить лаунчер/);
   await new Promise((r) => setTimeout(r, 3000));
   assert.equal(installedVersion(), next);
+  assert.ok(!fs.existsSync(relaunched), 'no installer ran');
   const log = fs.readFileSync(path.join(prefix, 'drive_c/users', os.userInfo().username,
     'AppData/Roaming/com.kovaltorska.launcher/error.log'), 'utf8');
   assert.match(log, /update install: The signature was created with a different key than the one provided/);
+});
+
+test('while the launcher still runs, an installer changes nothing and fails; once it ends, the update goes in', async (t) => {
+  const [major, minor, patch] = version.split('.').map(Number);
+  const next = `${major}.${minor}.${patch + 1}`;
+  const folder = 'C:\\KovaltRunning';
+  const installed = driveC(folder);
+  assert.equal(wine([makeInstaller(version), '/S', `/D=${folder}`]).status, 0);
+  const newer = makeInstaller(next);
+  // The installed launcher runs (the stand-in in its place), holding its executable as Windows does.
+  fs.copyFileSync(standIn, path.join(installed, 'KovaltOrska.exe'));
+  const hold = path.join(work, 'running-hold');
+  const started = path.join(work, 'running-started');
+  fs.writeFileSync(hold, '');
+  const running = spawn('wine', [`${folder}\\KovaltOrska.exe`], { stdio: 'ignore',
+    env: wineEnv({ KOVALT_STAND_IN_HOLD: onDriveZ(hold), KOVALT_STAND_IN_RECORD: onDriveZ(started) }) });
+  const ended = new Promise((resolve) => running.on('exit', resolve));
+  t.after(() => fs.rmSync(hold, { force: true }));
+  await waitFor(() => fs.existsSync(started), 'the installed launcher to run');
+  const before = folderContent(installed);
+
+  // The updater's hand-over waits for the launcher to end, then gives up; a plain install asks the player
+  // to close it, which a silent one cannot.
+  for (const switches of [['/S', '/UPDATE'], ['/S']]) {
+    const result = wine([newer, ...switches, `/D=${folder}`]);
+    assert.notEqual(result.status, 0, `${switches}: the install failed`);
+    assert.equal(installedVersion(), version, `${switches}: the old version stays recorded`);
+    assert.deepEqual(folderContent(installed), before, `${switches}: every file as it was`);
+  }
+  assert.equal(running.exitCode, null, 'the launcher ran all along');
+
+  fs.rmSync(hold);
+  await ended;
+  const result = wine([newer, '/S', '/UPDATE', `/D=${folder}`]);
+  assert.equal(result.status, 0, result.stderr);
+  assert.equal(installedVersion(), next);
+  assert.deepEqual(Object.keys(folderContent(installed)), ['KovaltOrska.exe', 'WebView2Loader.dll', 'uninstall.exe']);
+  assert.deepEqual(fs.readFileSync(path.join(installed, 'KovaltOrska.exe')), fs.readFileSync(path.join(build, 'KovaltOrska.exe')));
+});
+
+// A timestamp authority of the test's own on loopback, answering RFC 3161 requests through openssl.
+async function startTimestampAuthority(dir) {
+  const certificate = path.join(dir, 'tsa.pem');
+  execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', path.join(dir, 'tsa.key'),
+    '-out', certificate, '-days', '2', '-subj', '/CN=KOVALT ORSKA test timestamps',
+    '-addext', 'extendedKeyUsage=critical,timeStamping', '-addext', 'keyUsage=critical,digitalSignature'], { stdio: 'ignore' });
+  fs.writeFileSync(path.join(dir, 'tsa.serial'), '01\n');
+  const config = path.join(dir, 'tsa.cnf');
+  fs.writeFileSync(config, `[ tsa ]\ndefault_tsa = local\n[ local ]\nserial = ${dir}/tsa.serial\n` +
+    `signer_cert = ${certificate}\nsigner_key = ${dir}/tsa.key\nsigner_digest = sha256\ndefault_policy = 1.2.3.4.1\n` +
+    'digests = sha256, sha384, sha512\ness_cert_id_alg = sha256\n');
+  let answered = 0;
+  const server = http.createServer((request, response) => {
+    const chunks = [];
+    request.on('data', (chunk) => chunks.push(chunk));
+    request.on('end', async () => {
+      const query = path.join(dir, `query-${answered}.tsq`);
+      const reply = `${query}.tsr`;
+      fs.writeFileSync(query, Buffer.concat(chunks));
+      try {
+        await promisify(execFile)('openssl', ['ts', '-reply', '-config', config, '-queryfile', query, '-out', reply]);
+        answered++;
+        response.writeHead(200, { 'content-type': 'application/timestamp-reply' }).end(fs.readFileSync(reply));
+      } catch {
+        response.writeHead(400).end();
+      }
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { url: `http://127.0.0.1:${server.address().port}/`, certificate, answered: () => answered,
+    stop: () => new Promise((resolve) => server.close(resolve)) };
+}
+
+test('with a code-signing certificate the launcher, its uninstaller and the installer carry Authenticode signatures, and minisign covers the signed installer', async (t) => {
+  const dir = fs.mkdtempSync(path.join(work, 'signing-'));
+  // A throwaway code-signing certificate, its key in a PKCS#12 file with a password.
+  const newCertificate = (name) => {
+    const certificate = path.join(dir, `${name}.pem`);
+    execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', path.join(dir, `${name}.key`),
+      '-out', certificate, '-days', '2', '-subj', `/CN=${name}`, '-addext', 'extendedKeyUsage=codeSigning',
+      '-addext', 'keyUsage=critical,digitalSignature'], { stdio: 'ignore' });
+    return certificate;
+  };
+  const certificate = newCertificate('KOVALT ORSKA test publisher');
+  const password = path.join(dir, 'password');
+  fs.writeFileSync(password, 'пароль 1\n');
+  const pkcs12 = path.join(dir, 'publisher.p12');
+  execFileSync('openssl', ['pkcs12', '-export', '-inkey', path.join(dir, 'KOVALT ORSKA test publisher.key'),
+    '-in', certificate, '-out', pkcs12, '-passout', `file:${password}`]);
+  const timestamps = await startTimestampAuthority(dir);
+  t.after(() => timestamps.stop());
+
+  // As scripts/make-release.sh makes the Windows half: the installer, then its minisign signature. The
+  // installer is made while this process answers the timestamp requests, so it must not block.
+  const [major, minor, patch] = version.split('.').map(Number);
+  const release = `${major}.${minor}.${patch + 5}`;
+  const releaseDir = path.join(dir, 'release');
+  const installer = path.join(releaseDir, installerName(release));
+  await promisify(execFile)('bash', [path.join(root, 'scripts/make-installer.sh'), payloadOf(release), release, installer],
+    { env: { ...process.env, KOVALT_SIGN_PKCS12: pkcs12, KOVALT_SIGN_PASSWORD_FILE: password,
+      KOVALT_SIGN_TIMESTAMP_URL: timestamps.url } });
+  const minisignKey = makeSigningKey(path.join(dir, 'minisign'));
+  execFileSync('node', [path.join(root, 'tools/release/sign_release.mjs'), '--version', release, '--secret-key',
+    minisignKey.secretKey, '--dir', releaseDir, '--base-url', 'http://updates.example/launcher/', '--platform',
+    `windows-x86_64-nsis=${installerName(release)}`]);
+  assert.match(execFileSync('minisign', ['-V', '-p', minisignKey.publicKey, '-m', installer, '-x', `${installer}.minisig`], { encoding: 'utf8' }),
+    new RegExp(`_${release.replace(/\./g, '\\.')}_`));
+
+  const verify = (file, trusted) => spawnSync('osslsigncode', ['verify', '-CAfile', trusted, '-TSA-CAfile', timestamps.certificate,
+    '-in', file], { encoding: 'utf8' });
+  const folder = 'C:\\KovaltSigned';
+  assert.equal(wine([installer, '/S', `/D=${folder}`]).status, 0);
+  for (const file of [installer, path.join(driveC(folder), 'KovaltOrska.exe'), path.join(driveC(folder), 'uninstall.exe')]) {
+    const verified = verify(file, certificate);
+    assert.equal(verified.status, 0, `${file}: ${verified.stdout}${verified.stderr}`);
+    assert.match(verified.stdout, /^Signature verification: ok$/m, file);
+    assert.match(verified.stdout, /^Timestamp Server Signature verification: ok$/m, file);
+  }
+  assert.equal(timestamps.answered(), 3);
+  // The same check refuses another publisher's certificate and an installer made without one.
+  assert.notEqual(verify(installer, newCertificate('someone else')).status, 0);
+  assert.notEqual(verify(makeInstaller(version), certificate).status, 0);
 });

@@ -6,7 +6,7 @@
 //                           set, "<record>.input", everything read from standard input. The record itself
 //                           is written under another name, then renamed, so that it appears whole.
 //   KOVALT_STAND_IN_ANSWER  a file whose bytes are printed on standard output
-//   KOVALT_STAND_IN_HOLD    a file: the program runs on while it exists (at most a minute)
+//   KOVALT_STAND_IN_HOLD    a file: the program runs on while it exists (at most five minutes)
 // Copies that a test starts side by side under other names (Steam and the game) each record to their own
 // file: a file "<own path>.record-to" beside a copy names its record in place of KOVALT_STAND_IN_RECORD.
 #include <chrono>
@@ -120,6 +120,6 @@ int main(int argc, char** argv) {
     std::cout << in.rdbuf() << std::flush;
   }
   if (const auto hold = env_path(ENV_NAME("KOVALT_STAND_IN_HOLD")))
-    for (int i = 0; i < 3000 && fs::exists(*hold); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < 15000 && fs::exists(*hold); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   return 0;
 }
