@@ -17,22 +17,44 @@ cmake --build "$build"
 # Tests never reach a real Steam or a real home folder.
 export HOME="$build/test-home"
 mkdir -p "$HOME"
-cd "$build"
-xvfb-run -a -s '-screen 0 1920x1080x24' ctest --output-on-failure -j "$(nproc)" --timeout 600
 
 # The same C++ suites built for Windows and run by CTest under wine: each test program goes through
 # tests/support/wine_runner.py, which also runs the Linux peers (nginx, minisign, quakestat) for it.
-# It packs the scene that the Linux build generated rather than generating it again.
+# It packs the scene that the Linux build generated rather than generating it again, and it is built while
+# the Linux tests run, which spend much of their time waiting on sockets, processes and timers.
 windows_build="$root/build-windows-test"
-cmake -S "$root" -B "$windows_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVALT_WERROR=ON -DKOVALT_UPDATE_PUBKEY="$(base64 -w0 "$keys/minisign.pub")" \
-  -DKOVALT_RELEASE_SECRET_KEY="$keys/minisign.key" -DKOVALT_SCENE_FROM="$build/generated"
 # One wine server for the whole run, so that each test program starts in a fraction of a second.
 export WINEPREFIX="$windows_build/wine" WINEDEBUG=-all
-unset DISPLAY
 mkdir -p "$WINEPREFIX"
-wineserver -p
-trap 'wineserver -k || true' EXIT
-cmake --build "$windows_build"
+trap 'wineserver -k 2>/dev/null || true' EXIT
+windows_build_log="$windows_build.log"
+(
+  unset DISPLAY
+  cmake -S "$root" -B "$windows_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVALT_WERROR=ON -DKOVALT_UPDATE_PUBKEY="$(base64 -w0 "$keys/minisign.pub")" \
+    -DKOVALT_RELEASE_SECRET_KEY="$keys/minisign.key" -DKOVALT_SCENE_FROM="$build/generated"
+  wineserver -p
+  cmake --build "$windows_build"
+) >"$windows_build_log" 2>&1 &
+windows_build_job=$!
+
+cd "$build"
+linux_tests=0
+xvfb-run -a -s '-screen 0 1920x1080x24' ctest --output-on-failure -j "$(nproc)" --timeout 600 || linux_tests=$?
+
+windows_build_status=0
+wait "$windows_build_job" || windows_build_status=$?
+echo "The Windows build (its output, also in $windows_build_log):"
+cat "$windows_build_log"
+if ((windows_build_status)); then
+  echo "The Windows build failed" >&2
+  exit 1
+fi
+unset DISPLAY
 cd "$windows_build"
-ctest --output-on-failure -j "$(nproc)" --timeout 600
+windows_tests=0
+ctest --output-on-failure -j "$(nproc)" --timeout 600 || windows_tests=$?
+if ((linux_tests || windows_tests)); then
+  echo "Failed: $( ((linux_tests)) && echo 'Linux tests ')$( ((windows_tests)) && echo 'Windows tests')" >&2
+  exit 1
+fi
