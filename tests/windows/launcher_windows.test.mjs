@@ -24,7 +24,8 @@ const SKIP = !build || !standIn ? 'KOVALT_WINDOWS_BUILD_DIR and KOVALT_WEBVIEW2_
   : !process.env.DISPLAY ? 'no X display (run under xvfb-run)' : false;
 
 const ORIGIN = 'http://kovalt.localhost/';
-const WINDOW_FAILED = 'Не удалось открыть окно лаунчера';
+const WINDOW_FAILED = 'Не удалось открыть окно лаунчера: ';
+const BROWSER_ENDED = 'Среда Microsoft Edge WebView2 неожиданно завершилась, и окно лаунчера закрылось. Запустите лаунчер снова.';
 // Slow enough that a reply of the page before a reload arrives after the reloaded page made its calls.
 const QUERY_DELAY_MS = 1200;
 const sha256 = (file) => crypto.createHash('sha256').update(fs.readFileSync(file)).digest('hex');
@@ -117,11 +118,11 @@ function assertReleased(run) {
 }
 
 // A failure the launcher cannot recover from: the player is told in a box, and the process ends with 101.
-function assertFailureShown(run) {
+function assertFailureShown(run, message) {
   assert.equal(run.code, 101, describe(run));
   const boxes = run.records.filter((r) => 'message_box' in r);
   assert.equal(boxes.length, 1, describe(run));
-  assert.ok(boxes[0].message_box.startsWith(WINDOW_FAILED), boxes[0].message_box);
+  assert.ok(boxes[0].message_box.startsWith(message), boxes[0].message_box);
   assert.equal(boxes[0].inside_handler, '', 'the box waits until the handler has returned');
 }
 
@@ -247,8 +248,10 @@ test('the view gets the keyboard, hides while minimised, follows the window and 
 
   const minimised = run.records.find((r) => r.window && r.step === 'minimised');
   assert.equal(minimised.window.iconic, true, 'win_min minimised the window');
-  const visibility = controller('put_IsVisible').map((r) => [r.value, r.iconic]);
-  assert.deepEqual(visibility.slice(-2), [[false, true], [true, false]], 'hidden while minimised, shown on restore');
+  const visibility = controller('put_IsVisible');
+  assert.ok(visibility.some((r) => !r.value && r.iconic), 'hidden when minimised');
+  assert.ok(visibility.every((r) => r.value !== r.iconic), 'hidden only while minimised');
+  assert.ok(visibility.some((r) => r.value && r.step === 'restore'), 'shown again on restore');
   assert.ok(controller('NotifyParentWindowPositionChanged').some((r) => r.step === 'move'), 'told that the window moved');
 
   const exited = run.records.findIndex((r) => r.renderer === 'exited');
@@ -302,15 +305,15 @@ test('an offered update is installed by the real installer, silently, in the lau
 
 // Each way the web view fails: the player is told, in a box opened outside WebView2's handlers, and the
 // launcher ends with 101 having let go of everything.
-for (const [name, fail, steps] of [
-  ['the environment cannot be created', 'environment', []],
-  ['the controller cannot be created', 'controller', []],
-  ['the page cannot be navigated to', 'navigate', []],
-  ['the browser process dies', '', [{ name: 'browser exit', do: 'browser_exit', pause_ms: 5000 }]],
+for (const [name, fail, steps, message] of [
+  ['the environment cannot be created', 'environment', [], WINDOW_FAILED],
+  ['the controller cannot be created', 'controller', [], WINDOW_FAILED],
+  ['the page cannot be navigated to', 'navigate', [], WINDOW_FAILED],
+  ['the browser process dies', '', [{ name: 'browser exit', do: 'browser_exit', pause_ms: 5000 }], BROWSER_ENDED],
 ]) {
   test(`${name}: a message box and exit code 101`, { skip: SKIP, timeout: 120000 }, async () => {
     const run = await runLauncher(fail || 'browser', { fail, steps, timeoutMs: 60000 });
-    assertFailureShown(run);
+    assertFailureShown(run, message);
     assertNoBreach(run);
     assertReleased(run);
   });

@@ -308,6 +308,27 @@ class NavigationCompletedArgs final : public Object<UnimplementedNavigationCompl
   bool success_;
 };
 
+class ContentLoadingArgs final : public Object<UnimplementedContentLoadingEventArgs> {
+ public:
+  explicit ContentLoadingArgs(UINT64 id)
+      : Object("ICoreWebView2ContentLoadingEventArgs", {&IID_ICoreWebView2ContentLoadingEventArgs}), id_(id) {}
+  HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* value) override {
+    ON_THREAD("ICoreWebView2ContentLoadingEventArgs::get_IsErrorPage");
+    if (!value) return E_POINTER;
+    *value = FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
+    ON_THREAD("ICoreWebView2ContentLoadingEventArgs::get_NavigationId");
+    if (!id) return E_POINTER;
+    *id = id_;
+    return S_OK;
+  }
+
+ private:
+  UINT64 id_;
+};
+
 nlohmann::json rect_json(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 }  // namespace
@@ -437,7 +458,8 @@ HRESULT Controller::get_IsVisible(BOOL* visible) {
 HRESULT Controller::put_IsVisible(BOOL visible) {
   ON_THREAD("ICoreWebView2Controller::put_IsVisible");
   visible_ = visible != FALSE;
-  record({{"controller", "put_IsVisible"}, {"value", visible_}, {"iconic", IsIconic(parent_) != FALSE}});
+  record({{"controller", "put_IsVisible"}, {"value", visible_}, {"iconic", IsIconic(parent_) != FALSE},
+          {"step", current_step()}});
   return closed_ ? kInvalidState : S_OK;
 }
 
@@ -476,7 +498,7 @@ HRESULT Controller::Close() {
   record({{"controller", "Close"}});
   view_->close();
   // The browser writes what the page stored and ends a moment after its last view closed.
-  if (--open_controllers == 0) {
+  if (--open_controllers == 0 && !browser_process_has_ended()) {
     later(kBrowserExitDelayMs, [] {
       if (Environment* environment = current_environment()) environment->report_browser_exit(false);
       else browser_process_ended();
@@ -644,6 +666,7 @@ HRESULT View::OpenDevToolsWindow() {
   }
 KOVALT_STAND_IN_EVENT(NavigationStarting, navigation_starting_, ICoreWebView2NavigationStartingEventHandler)
 KOVALT_STAND_IN_EVENT(NavigationCompleted, navigation_completed_, ICoreWebView2NavigationCompletedEventHandler)
+KOVALT_STAND_IN_EVENT(ContentLoading, content_loading_, ICoreWebView2ContentLoadingEventHandler)
 KOVALT_STAND_IN_EVENT(WebMessageReceived, web_message_received_, ICoreWebView2WebMessageReceivedEventHandler)
 KOVALT_STAND_IN_EVENT(WebResourceRequested, web_resource_requested_, ICoreWebView2WebResourceRequestedEventHandler)
 KOVALT_STAND_IN_EVENT(ProcessFailed, process_failed_, ICoreWebView2ProcessFailedEventHandler)
@@ -726,7 +749,9 @@ void View::fetch(int load, std::size_t index) {
   }
   record(line);
   if (index == 0) {
-    // The document exists: the scripts added for it run before its own.
+    // The document exists: its content starts loading, and the scripts added for it run before its own.
+    Ref<ContentLoadingArgs> loading(new ContentLoadingArgs(static_cast<UINT64>(load)));
+    content_loading_.invoke(static_cast<ICoreWebView2*>(this), loading.get());
     token_ = find_token();
     record({{"load", load}, {"document_created", true}, {"bridge_scripts", scripts_.size()}, {"token_found", !token_.empty()}});
   }
@@ -778,6 +803,7 @@ void View::close() {
   page_ready_ = false;
   navigation_starting_.clear();
   navigation_completed_.clear();
+  content_loading_.clear();
   web_message_received_.clear();
   web_resource_requested_.clear();
   process_failed_.clear();

@@ -80,6 +80,9 @@ class View final : public Object<UnimplementedView> {
   HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
                                                     EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* handler,
+                                               EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventRegistrationToken token) override;
   HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
                                                    EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken token) override;
@@ -119,6 +122,7 @@ class View final : public Object<UnimplementedView> {
   bool closed_ = false;
   Handlers<ICoreWebView2NavigationStartingEventHandler> navigation_starting_{"NavigationStarting"};
   Handlers<ICoreWebView2NavigationCompletedEventHandler> navigation_completed_{"NavigationCompleted"};
+  Handlers<ICoreWebView2ContentLoadingEventHandler> content_loading_{"ContentLoading"};
   Handlers<ICoreWebView2WebMessageReceivedEventHandler> web_message_received_{"WebMessageReceived"};
   Handlers<ICoreWebView2WebResourceRequestedEventHandler> web_resource_requested_{"WebResourceRequested"};
   Handlers<ICoreWebView2ProcessFailedEventHandler> process_failed_{"ProcessFailed"};

@@ -155,6 +155,8 @@ void browser_process_ended() {
   record({{"browser_process", "ended"}});
 }
 
+bool browser_process_has_ended() { return browser_ended.load(); }
+
 void record_process_end() {
   // Other threads are gone by now and may have held the lock: the books are read as they stand.
   nlohmann::json objects = nlohmann::json::object(), handlers = nlohmann::json::object();

@@ -35,6 +35,7 @@ void handler_taken(const char* kind);
 void handler_let_go(const char* kind);
 // The browser process of the stand-in ends (after the last controller closed, or when it fails).
 void browser_process_ended();
+bool browser_process_has_ended();
 // Written when the process ends: what was still held, and whether the browser had ended first.
 void record_process_end();
 
