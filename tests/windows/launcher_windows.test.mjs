@@ -77,9 +77,15 @@ async function runLauncher(name, { steps = [], fail = '', timeoutMs = 60000 } = 
   child.stdout.on('data', (chunk) => { output += chunk; });
   child.stderr.on('data', (chunk) => { output += chunk; });
   let timedOut = false;
-  const timer = setTimeout(() => { timedOut = true; child.kill('SIGKILL'); }, timeoutMs);
+  const end = () => { timedOut = true; child.kill('SIGKILL'); };
+  const timer = setTimeout(end, timeoutMs);
+  // A handler that does not return holds the window's thread for good: nothing more will happen.
+  const watch = setInterval(() => {
+    if (fs.existsSync(record) && fs.readFileSync(record, 'utf8').includes('"handler_blocked"')) end();
+  }, 1000);
   const code = await new Promise((resolve) => child.on('exit', (status) => resolve(status)));
   clearTimeout(timer);
+  clearInterval(watch);
   const records = fs.existsSync(record)
     ? fs.readFileSync(record, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line)) : [];
   return { code, timedOut, output, records };
