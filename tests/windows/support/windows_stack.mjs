@@ -31,7 +31,12 @@ export async function startWindowsStack({ dir, programs, queryDelayMs }) {
   const driveC = (windowsPath) => path.join(prefix, 'drive_c', ...windowsPath.replace(/^C:\\/, '').split('\\'));
   // The launcher's window lives on the X display of the test (a virtual one); the copied clip.exe records
   // what it is given.
-  const wineEnv = { ...process.env, WINEPREFIX: prefix, WINEDEBUG: '-all', KOVALT_STAND_IN_INPUT: '1' };
+  // what it is given. The tests' own tasklist and clip.exe are native programs, which wine runs in place of
+  // its built-in ones only when told.
+  const wineEnv = {
+    ...process.env, WINEPREFIX: prefix, WINEDEBUG: '-all', KOVALT_STAND_IN_INPUT: '1',
+    WINEDLLOVERRIDES: 'winemenubuilder.exe,mscoree,mshtml=;tasklist.exe,clip.exe=n',
+  };
   for (const name of ['http_proxy', 'https_proxy', 'all_proxy', 'HTTP_PROXY', 'HTTPS_PROXY', 'ALL_PROXY']) delete wineEnv[name];
   const wine = (args) => spawnSync('wine', args, { encoding: 'utf8', timeout: 120_000, env: wineEnv });
 
