@@ -79,9 +79,9 @@ async function runLauncher(name, { steps = [], fail = '', timeoutMs = 60000 } = 
   let timedOut = false;
   const end = () => { timedOut = true; child.kill('SIGKILL'); };
   const timer = setTimeout(end, timeoutMs);
-  // A handler that does not return holds the window's thread for good: nothing more will happen.
+  // A window thread held for good (in a handler or not): nothing more will happen.
   const watch = setInterval(() => {
-    if (fs.existsSync(record) && fs.readFileSync(record, 'utf8').includes('"handler_blocked"')) end();
+    if (fs.existsSync(record) && /"(handler|window_thread)_blocked"/.test(fs.readFileSync(record, 'utf8'))) end();
   }, 1000);
   const code = await new Promise((resolve) => child.on('exit', (status) => resolve(status)));
   clearTimeout(timer);
@@ -276,10 +276,13 @@ test('a reply of the page before a reload never settles a call of the reloaded p
 
 test('launch starts the game with the build mods, connected to the server, and the launcher ends with 0', { skip: SKIP, timeout: 240000 }, async () => {
   const run = await sessionRun();
-  assert.deepEqual(replies(run, 2).filter((r) => r.step === 'launch').map((r) => [r.ok, r.value]), [[true, null]]);
   const mods = BUILD_MODS.map((dir) => `${GAME_DIR}\\!KovaltOrska\\${dir}`).join(';');
+  const args = [`-mod=${mods}`, `-connect=127.0.0.1:${GAME_PORT}:${stack.a2s.port}`];
+  const program = `${GAME_DIR}\\DayZ_x64.exe`;
+  assert.deepEqual(replies(run, 2).filter((r) => r.step === 'launch').map((r) => [r.ok, r.value]),
+    [[true, [program, ...args].join(' ')]]);
   const recorded = fs.readFileSync(stack.paths.gameRecord, 'utf8').split('\0');
-  assert.deepEqual(recorded.slice(1), [`-mod=${mods}`, `-connect=127.0.0.1:${GAME_PORT}:${stack.a2s.port}`, '']);
+  assert.deepEqual(recorded.slice(1), [...args, '']);
   assert.equal(run.code, 0);
   assert.equal(processEnd(run).browser_ended, true, 'the browser wrote its storage and ended before the launcher');
 });

@@ -16,6 +16,7 @@ namespace {
 
 constexpr UINT kRunLater = WM_APP + 0x51;
 constexpr UINT kMarker = WM_APP + 0x52;
+constexpr UINT kHeartbeat = WM_APP + 0x53;
 constexpr ULONGLONG kBlockedAfterMs = 5000;
 
 DWORD browser_thread = 0;
@@ -30,6 +31,8 @@ std::mutex running_lock;  // the watchdog reads what the browser thread runs
 std::vector<Running> running;
 unsigned long long next_marker = 1;
 
+std::atomic<ULONGLONG> heartbeat_answered{0};
+
 std::mutex books_lock;
 std::map<std::string, long> live_objects;
 std::map<std::string, long> held_handlers;
@@ -39,6 +42,10 @@ LRESULT CALLBACK delivery_procedure(HWND window, UINT message, WPARAM wparam, LP
   if (message == kRunLater) {
     std::unique_ptr<std::function<void()>> fn(reinterpret_cast<std::function<void()>*>(lparam));
     (*fn)();
+    return 0;
+  }
+  if (message == kHeartbeat) {
+    heartbeat_answered = GetTickCount64();
     return 0;
   }
   if (message == kMarker) {
@@ -51,16 +58,28 @@ LRESULT CALLBACK delivery_procedure(HWND window, UINT message, WPARAM wparam, LP
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
-void watch_handlers() {
-  unsigned long long reported = 0;
+// The thread's loop must keep taking messages: a handler that does not return, or a wait of the launcher's
+// on its own window thread, holds it for good.
+void watch_thread() {
+  unsigned long long reported_handler = 0;
+  bool reported_stall = false;
+  heartbeat_answered = GetTickCount64();
   for (;;) {
     Sleep(250);
+    PostMessageW(delivery_window, kHeartbeat, 0, 0);
+    const ULONGLONG now = GetTickCount64();
     std::lock_guard lock(running_lock);
-    if (running.empty()) continue;
-    const Running& first = running.front();
-    if (first.marker != reported && GetTickCount64() - first.since > kBlockedAfterMs) {
-      reported = first.marker;
-      breach("handler_blocked", first.handler);
+    if (!running.empty()) {
+      const Running& first = running.front();
+      if (first.marker != reported_handler && now - first.since > kBlockedAfterMs) {
+        reported_handler = first.marker;
+        breach("handler_blocked", first.handler);
+      }
+    } else if (now - heartbeat_answered > kBlockedAfterMs) {
+      if (!reported_stall) breach("window_thread_blocked", "outside WebView2's handlers");
+      reported_stall = true;
+    } else {
+      reported_stall = false;
     }
   }
 }
@@ -77,7 +96,7 @@ void bind_browser_thread() {
   RegisterClassExW(&window_class);
   delivery_window = CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                     window_class.hInstance, nullptr);
-  std::thread(watch_handlers).detach();
+  std::thread(watch_thread).detach();
 }
 
 bool on_browser_thread(const char* method) {
