@@ -46,6 +46,9 @@ CommandResult launch(const std::string& dir, const std::string& name) {
   const Config config = load_server_config();
   const auto game = platform::path_from_utf8(dir);
   if (!is_file(game / kGameExe)) return ErrorText{std::string(messages::no_game)};
+  // A control character has no place in a name; a NUL would end the game's command line there.
+  const auto player = trim_white_space(name);
+  if (has_control_character(player)) return ErrorText{std::string(messages::bad_player_name)};
   if (is_process_running(kGameExe)) return ErrorText{std::string(messages::game_running)};
   if (!is_process_running(kSteamExe)) {
     start_steam_client();
@@ -61,7 +64,7 @@ CommandResult launch(const std::string& dir, const std::string& name) {
   } else {
     program = game / kGameExe;
   }
-  if (const auto player = trim_white_space(name); !player.empty()) args.push_back("-name=" + std::string(player));
+  if (!player.empty()) args.push_back("-name=" + std::string(player));
   if (const auto& paths = std::get<std::vector<std::string>>(folders); !paths.empty())
     args.push_back("-mod=" + joined(paths, ";"));
   args.push_back("-connect=" + config.host + ":" + std::to_string(config.port) + ":" + std::to_string(config.query));

@@ -1,6 +1,7 @@
 #include "host/mods.h"
 
 #include "host/file_tests.h"
+#include "host/mod_folder_name.h"
 #include "host/steam.h"
 #include "host/unicode_text.h"
 #include "platform/utf8_path.h"
@@ -35,7 +36,7 @@ std::vector<ModRef> effective_mods(const std::vector<ModRef>& mods, const std::v
   for (const auto path : file_paths) {
     const std::string_view top = first_component(path);
     // A mod's files usually follow each other; its folder is looked at once per run.
-    if (!top.starts_with('@') || top == previous_top) continue;
+    if (!top.starts_with('@') || top == previous_top || !is_mod_folder_name(top)) continue;
     previous_top = top;
     if (known.insert(lower_case(top)).second) result.push_back(ModRef{std::string(top), {}, {}});
   }

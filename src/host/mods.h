@@ -17,7 +17,8 @@ inline constexpr std::string_view kWorkshopModsFolder = "!Workshop";  // Worksho
 inline constexpr std::string_view kAddonsFolder = "addons";           // a mod is present when this is a folder
 
 // The configured mods, then every "@" top folder of the manifest's file paths that no configured mod names
-// (case ignored), in the order the manifest first names them.
+// (case ignored), in the order the manifest first names them; a top folder that is no plain folder name
+// is no mod.
 std::vector<ModRef> effective_mods(const std::vector<ModRef>& mods, const std::vector<std::string_view>& file_paths);
 // The same for a manifest document, which may be any JSON value.
 std::vector<ModRef> effective_mods(const std::vector<ModRef>& mods, const nlohmann::json& manifest);

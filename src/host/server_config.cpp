@@ -1,6 +1,7 @@
 #include "host/server_config.h"
 
 #include "deployment.h"
+#include "host/mod_folder_name.h"
 #include "platform/executable_path.h"
 #include "platform/json_nesting.h"
 #include "platform/whole_file.h"
@@ -95,12 +96,6 @@ std::vector<std::string> text_list_member(const json& object, const char* key) {
   return texts;
 }
 
-// A mod's folder is one folder of the build folder: a name that cannot stand for the build folder itself
-// (empty, "."), its parent or a path below it. The build check lists and cleans the folder by this name.
-bool is_plain_folder_name(std::string_view dir) {
-  return !dir.empty() && dir != "." && dir != ".." && dir.find_first_of("/\\:") == std::string_view::npos;
-}
-
 ModRef mod_ref_from_json(const json& entry) {
   ModRef mod;
   std::string* const fields[] = {&mod.dir, &mod.workshop, &mod.seed};
@@ -117,7 +112,7 @@ ModRef mod_ref_from_json(const json& entry) {
   } else {
     throw UnfitValue("struct ModRef");
   }
-  if (!is_plain_folder_name(mod.dir)) throw UnfitValue("dir");
+  if (!is_mod_folder_name(mod.dir)) throw UnfitValue("dir");
   return mod;
 }
 

@@ -103,6 +103,19 @@ bool is_ascii_digits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+bool has_control_character(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const auto point = decode_at(text, at);
+    if (!point) {
+      ++at;
+      continue;
+    }
+    if (point->value < 0x20 || (point->value >= 0x7F && point->value <= 0x9F)) return true;
+    at += point->length;
+  }
+  return false;
+}
+
 std::string valid_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());

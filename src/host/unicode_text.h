@@ -15,6 +15,9 @@ std::string_view trim_white_space(std::string_view text);
 // Whether every byte is an ASCII digit (true for the empty text).
 bool is_ascii_digits(std::string_view text);
 
+// Whether the text holds a control character (U+0000 to U+001F, U+007F to U+009F).
+bool has_control_character(std::string_view text);
+
 // The text with every invalid UTF-8 sequence replaced by U+FFFD.
 std::string valid_utf8(std::string_view text);
 

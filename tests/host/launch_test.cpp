@@ -123,6 +123,33 @@ TEST_F(LaunchTest, APlayerNameCannotAddArgumentsOrRunCommands) {
   EXPECT_FALSE(fs::exists(dir / "pwned"));
 }
 
+TEST_F(LaunchTest, APlayerNameWithAControlCharacterIsRefused) {
+  test::NamedProcess steam_client(dir / "bin", "steam.exe");
+  const std::string names[] = {std::string("Tester") + '\0' + " -connect=10.0.0.1:1:1", "Tab\tinside", "bell\x07",
+                               "del\x7F", "c1 \xC2\x9F"};
+  for (const auto& name : names) {
+    SCOPED_TRACE(name);
+    expect_refused(launch(game.string(), name), "В имени игрока недопустимые символы, исправьте его в настройках");
+  }
+}
+
+// A cached manifest's top folder that holds a ";" would split the -mod argument, a NUL cut the command line
+// short (at a NUL both systems see the folder before it, which exists).
+TEST_F(LaunchTest, ManifestFoldersThatWouldChangeTheCommandLineAreNoMods) {
+  test::write_file(data / "manifest.json", R"({"files": [{"path": "@Ex\u0000tra/addons/x.pbo"},
+                                                         {"path": "@A;@B/addons/y.pbo"}]})");
+  for (const char* folder : {"@Ex", "@A;@B"}) fs::create_directories(mod_folder(folder) / "addons");
+  test::NamedProcess steam_client(dir / "bin", "steam.exe");
+  const auto result = launch(game.string(), "P");
+  ASSERT_TRUE(result.ok()) << result.error();
+  ASSERT_TRUE(test::wait_for_file(game_record));
+  const auto args = recorded_arguments(game_record);
+  ASSERT_EQ(args.size(), 4u);
+  EXPECT_EQ(args[2], mods_argument());
+  EXPECT_EQ(args[3], connect_argument());
+  EXPECT_EQ(result.value(), (game / "DayZ_x64.exe").string() + " -name=P " + mods_argument() + " " + connect_argument());
+}
+
 TEST_F(LaunchTest, ModsOfTheCachedManifestMustBePresentToo) {
   test::write_file(data / "manifest.json", R"({"files": [{"path": "@Extra/addons/x.pbo"}, {"path": "@cf/y"}]})");
   test::NamedProcess steam_client(dir / "bin", "steam.exe");

@@ -27,6 +27,16 @@ TEST(EffectiveMods, AppendsTheManifestsUnconfiguredTopFolders) {
             (std::vector<ModRef>{{"@CF", "", "1"}, {"@New", "", ""}, {"@Top", "", ""}}));
 }
 
+// The game's -mod argument takes the folders one after another, split at ";"; a NUL would end the command line.
+TEST(EffectiveMods, ATopFolderThatIsNoPlainFolderNameIsNoMod) {
+  const json manifest = manifest_of({{{"path", "@A;@B/addons/a.pbo"}},
+                                     {{"path", std::string("@Nul") + '\0' + "x/addons/b.pbo"}},
+                                     {{"path", "@Tab\tx/c"}},
+                                     {{"path", "@C:x/d"}},
+                                     {{"path", "@Ok/e"}}});
+  EXPECT_EQ(effective_mods({}, manifest), (std::vector<ModRef>{{"@Ok", "", ""}}));
+}
+
 TEST(EffectiveMods, MatchesNonAsciiNamesWithoutRegardToCase) {
   const std::vector<ModRef> configured{{"@Моды", "", ""}};
   EXPECT_EQ(effective_mods(configured, manifest_of({{{"path", "@МОДЫ/a"}}, {{"path", "@Ёж/b"}}, {{"path", "@ёЖ/c"}}})),

@@ -19,5 +19,17 @@ TEST(LowerCase, FoldsEveryScriptAndKeepsWhatIsNoCharacter) {
   for (const auto& c : cases) EXPECT_EQ(lower_case(c.text), c.expected) << c.text;
 }
 
+TEST(HasControlCharacter, FindsTheC0AndC1ControlsAnywhere) {
+  const struct {
+    std::string text;
+    bool expected;
+  } cases[] = {
+      {"", false},           {"Tester Two ~", false}, {std::string(1, '\0'), true}, {"a\x1F", true},
+      {"\x7F", true},        {"\xC2\x80", true},      {"\xC2\x9F", true},            {"\xC2\xA0 Ёж", false},
+      {"\xFF\x01", true},    {"\xFF\xC2", false},     // a control after a stray byte still counts
+  };
+  for (const auto& c : cases) EXPECT_EQ(has_control_character(c.text), c.expected) << testing::PrintToString(c.text);
+}
+
 }  // namespace
 }  // namespace kovalt

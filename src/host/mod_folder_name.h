@@ -1,0 +1,13 @@
+// What may name a mod's folder.
+#pragma once
+
+#include <string_view>
+
+namespace kovalt {
+
+// One plain folder name of the build folder: never the build folder itself, its parent or a path below it
+// (the build check lists and cleans the folder by this name); no ";", which separates the folders of the
+// game's -mod argument, and no control character (a NUL would cut the game's command line short).
+bool is_mod_folder_name(std::string_view dir);
+
+}  // namespace kovalt
