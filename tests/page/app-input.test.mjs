@@ -2,7 +2,7 @@
 // projects the monitor and notebook pixels, keys drive views and name typing, the launch fades and closes.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { browserSuite, startSite, openPage, until, callsOf, clickOn, hoverOn, drivenFrames } from './fixtures/app/harness.mjs';
+import { browserSuite, startSite, openPage, until, untilDrawn, callsOf, clickOn, hoverOn, drivenFrames } from './fixtures/app/harness.mjs';
 
 const suite = browserSuite();
 
@@ -182,7 +182,7 @@ test('at four frames a second the launch still closes the launcher at 6.2 s and 
   });
   try {
     // Waits poll on a timer: polling on animation frames would move the clock between the page's frames.
-    const wait = (fn) => page.waitForFunction(fn, null, { polling: 50, timeout: 15000 });
+    const wait = (fn) => untilDrawn(page, fn);
     await wait(() => !window.KLA.st.busy && window.__host.calls.some(([c]) => c === 'sync'));
     await page.evaluate(() => window.KLA.act(2));
     await wait(() => window.__at.win_close !== undefined);
@@ -210,7 +210,7 @@ test('a fault in one frame leaves the frames after it running', async () => {
       };
     });
     // Frames that come after the faulty one count the restart down further.
-    await until(page, () => window.__faultAt !== undefined && window.KLA.st.restart < window.__faultAt - 0.1);
+    await untilDrawn(page, () => window.__faultAt !== undefined && window.KLA.st.restart < window.__faultAt - 0.1);
     assert.deepEqual(errors, []);
   } finally {
     await close();
@@ -283,7 +283,7 @@ test('sound starts without a click; the right knob steps the volume and unmutes'
     // Steps of the knob: from 0.8, 0.95 is not above 0.95 and goes on to 1.0, then wraps to 0.1.
     await page.evaluate(() => { window.KLA.st.opt.vol = 0.8; window.KLA.st.opt.mute = true; });
     await page.evaluate(() => window.KLA.go('mon'));
-    await until(page, () => Math.abs(window.KLA.cam.par - 0.35) < 1e-3, null);
+    await untilDrawn(page, () => Math.abs(window.KLA.cam.par - 0.35) < 1e-3, null);
     const seen = [];
     for (let i = 0; i < 4; i++) {
       const [sx, sy] = await page.evaluate(() => window.KLA.project([-0.4745, 0.9810, 0.1920]));
@@ -305,7 +305,7 @@ test('a corrupt clip leaves the page silent and otherwise working', async () => 
   const { page, errors, close } = await openPage(suite.browser, broken, { replies: null, query: 'scale=0.1', init: drivenFrames });
   try {
     const r0 = await page.evaluate(() => window.KLA.st.restart);
-    await until(page, (r) => window.KLA.st.restart < r - 0.5, r0);
+    await untilDrawn(page, (r) => window.KLA.st.restart < r - 0.5, r0);
     await until(page, () => window.KLA.gain);
     await page.waitForTimeout(500);
     assert.equal(await page.evaluate(() => window.KLA.sound), false);
