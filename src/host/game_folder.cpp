@@ -1,5 +1,6 @@
 #include "host/game_folder.h"
 
+#include "host/document_limits.h"
 #include "host/file_tests.h"
 #include "host/messages.h"
 #include "host/steam.h"
@@ -53,7 +54,8 @@ std::optional<std::string> library_on_line(std::string_view line) {
 // line rather than parsed, so a "path" line counts wherever it stands.
 std::vector<path> steam_libraries(const path& steam) {
   std::vector<path> libraries{steam};
-  const auto text = platform::read_whole_file(steam / "steamapps" / "libraryfolders.vdf");
+  const auto text =
+      platform::read_whole_file(steam / "steamapps" / "libraryfolders.vdf", document_limits::kSmallDocument);
   if (!text || valid_utf8(*text) != *text) return libraries;
   std::string_view rest = *text;
   while (!rest.empty()) {

@@ -2,6 +2,7 @@
 
 #include "context/identity.h"
 #include "host/data_dir.h"
+#include "host/document_limits.h"
 #include "host/json_files.h"
 #include "host/mods.h"
 #include "host/server_config.h"
@@ -13,8 +14,8 @@ namespace kovalt {
 CommandResult get_config() {
   const Config config = load_server_config();
   nlohmann::json mods = nlohmann::json::array();
-  for (const auto& mod : effective_mods(config.mods, read_json_file(data_dir() / "manifest.json")))
-    mods.push_back(mod.dir);
+  const auto manifest = read_json_file(data_dir() / "manifest.json", document_limits::kBuildDocument);
+  for (const auto& mod : effective_mods(config.mods, manifest)) mods.push_back(mod.dir);
   return nlohmann::json{
       {"discord", !config.discord.empty()},
       {"host", config.host},

@@ -21,8 +21,8 @@ std::optional<std::string> write_whole_file(const std::filesystem::path& file, c
 
 }  // namespace
 
-nlohmann::json read_json_file(const std::filesystem::path& file) {
-  const auto text = platform::read_whole_file(file);
+nlohmann::json read_json_file(const std::filesystem::path& file, std::uint64_t max_bytes) {
+  const auto text = platform::read_whole_file(file, max_bytes);
   if (!text) return nullptr;
   // The JSON reader would skip a byte-order mark; these files never carry one, so it marks a broken file.
   if (text->starts_with(kByteOrderMark)) return nullptr;

@@ -3,15 +3,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 namespace kovalt {
 
-// The file's JSON value, or null when it is missing, unreadable, not UTF-8 or not one strict JSON document
-// (a leading byte-order mark counts as broken).
-nlohmann::json read_json_file(const std::filesystem::path& file);
+// The file's JSON value, or null when it is missing, unreadable, longer than `max_bytes` (judged before it is
+// read), not UTF-8 or not one strict JSON document (a leading byte-order mark counts as broken).
+nlohmann::json read_json_file(const std::filesystem::path& file, std::uint64_t max_bytes);
 
 // Writes the value pretty-printed (two spaces, keys sorted, no final line feed) to a sibling with the
 // extension "tmp" and moves it over the target. Nothing on success, else the error text; on failure the

@@ -1,6 +1,7 @@
 #include "host/launch.h"
 
 #include "host/data_dir.h"
+#include "host/document_limits.h"
 #include "host/file_tests.h"
 #include "host/json_files.h"
 #include "host/messages.h"
@@ -30,7 +31,7 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
 
 // The mod folders in load order, or the error naming the first mod whose folder lacks its addons.
 std::variant<std::vector<std::string>, ErrorText> mod_folders(const std::filesystem::path& game, const Config& config) {
-  const auto manifest = read_json_file(data_dir() / "manifest.json");
+  const auto manifest = read_json_file(data_dir() / "manifest.json", document_limits::kBuildDocument);
   std::vector<std::string> folders;
   for (const auto& mod : effective_mods(config.mods, manifest)) {
     const auto folder = mod_dir(game, mod);

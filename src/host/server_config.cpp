@@ -1,6 +1,7 @@
 #include "host/server_config.h"
 
 #include "deployment.h"
+#include "host/document_limits.h"
 #include "host/mod_folder_name.h"
 #include "platform/executable_path.h"
 #include "platform/json_nesting.h"
@@ -47,7 +48,7 @@ json built_in_config() {
 // The override file's object, or nothing when the file is missing, unreadable, not UTF-8, not one strict
 // JSON document or not an object.
 std::optional<json> override_object(const std::filesystem::path& server_json) {
-  const auto bytes = platform::read_whole_file(server_json);
+  const auto bytes = platform::read_whole_file(server_json, document_limits::kSmallDocument);
   if (!bytes) return std::nullopt;
   std::string_view text = *bytes;
   // Editors may leave any number of byte-order marks at the start.

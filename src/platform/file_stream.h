@@ -18,7 +18,9 @@ class FileStream {
     read,
     create_truncate,  // create, or empty an existing file
     append,           // an existing file, written at its end
-  };  // A writing mode never follows a symbolic link at the path itself: opening one fails.
+    create_append,    // the same, created when missing
+  };  // A writing mode never follows a symbolic link at the path itself: opening one fails. Each write of an
+      // appending mode lands whole at the end, also while other writers append to the same file.
 
   FileStream() = default;
   ~FileStream() { close(); }

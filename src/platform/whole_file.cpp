@@ -1,22 +1,31 @@
 #include "platform/whole_file.h"
 
+#include "platform/file_metadata.h"
 #include "platform/file_stream.h"
 
 namespace kovalt::platform {
 
-Result<std::string> read_whole_file(const std::filesystem::path& file) {
+namespace {
+
+Failure too_large(std::uint64_t max_bytes) { return Failure{"larger than " + std::to_string(max_bytes) + " bytes"}; }
+
+}  // namespace
+
+Result<std::string> read_whole_file(const std::filesystem::path& file, std::uint64_t max_bytes) {
   // Only a regular file is read: a pipe or a device in its place would block or never end.
-  std::error_code error;
-  const bool regular = std::filesystem::is_regular_file(file, error);
-  if (!error && !regular) return Failure{"not a regular file"};
+  const auto metadata = file_metadata(file);
+  if (metadata && !metadata->is_file) return Failure{"not a regular file"};
+  if (metadata && metadata->size > max_bytes) return too_large(max_bytes);
   FileStream in;
   if (auto opened = in.open(file, FileStream::Mode::read); !opened) return Failure{opened.error()};
   std::string bytes;
+  if (metadata) bytes.reserve(metadata->size);
   unsigned char buffer[65536];
   while (true) {
     const auto got = in.read(buffer);
     if (!got) return Failure{got.error()};
     if (*got == 0) return bytes;
+    if (*got > max_bytes - bytes.size()) return too_large(max_bytes);
     bytes.append(reinterpret_cast<const char*>(buffer), *got);
   }
 }

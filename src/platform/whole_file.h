@@ -3,12 +3,15 @@
 
 #include "platform/result.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
 namespace kovalt::platform {
 
-// The file's bytes; a failure when it is missing, cannot be read or is no regular file (a folder, a pipe).
-Result<std::string> read_whole_file(const std::filesystem::path& file);
+// The file's bytes; a failure when it is missing, cannot be read, is no regular file (a folder, a pipe) or
+// holds more than `max_bytes`. The size is judged before anything is read, and the read stops past the limit,
+// so that a file that grows meanwhile is refused as well, never taken into memory whole.
+Result<std::string> read_whole_file(const std::filesystem::path& file, std::uint64_t max_bytes);
 
 }  // namespace kovalt::platform

@@ -1,5 +1,6 @@
 #include "sync/hash_cache.h"
 
+#include "host/document_limits.h"
 #include "host/json_files.h"
 #include "sync/json_document.h"
 #include "sync/pretty_json_writer.h"
@@ -27,7 +28,7 @@ std::optional<HashCacheEntry> read_entry(const simdjson::dom::element& value) {
 }  // namespace
 
 HashCache load_hash_cache(const std::filesystem::path& file) {
-  const auto document = JsonDocument::read_file(file);
+  const auto document = JsonDocument::read_file(file, document_limits::kBuildDocument);
   simdjson::dom::object members;
   if (!document || document->root().get(members)) return {};
   HashCache cache;

@@ -50,8 +50,8 @@ std::optional<JsonDocument> JsonDocument::parse(std::string_view text, std::stri
   return JsonDocument(std::move(parsed));
 }
 
-std::optional<JsonDocument> JsonDocument::read_file(const std::filesystem::path& file) {
-  const auto text = platform::read_whole_file(file);
+std::optional<JsonDocument> JsonDocument::read_file(const std::filesystem::path& file, std::uint64_t max_bytes) {
+  const auto text = platform::read_whole_file(file, max_bytes);
   return text ? parse(*text) : std::nullopt;
 }
 

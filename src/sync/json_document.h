@@ -26,8 +26,9 @@ class JsonDocument {
   // Nothing unless `text` is one strict JSON value: UTF-8, no byte-order mark, no comment, nothing after it.
   // Then `why`, when given, receives the reason.
   static std::optional<JsonDocument> parse(std::string_view text, std::string* why = nullptr);
-  // The same for a file's content; nothing also when the file is missing or unreadable.
-  static std::optional<JsonDocument> read_file(const std::filesystem::path& file);
+  // The same for a file's content; nothing also when the file is missing, unreadable or longer than
+  // `max_bytes` (judged before it is read).
+  static std::optional<JsonDocument> read_file(const std::filesystem::path& file, std::uint64_t max_bytes);
 
   // Valid as long as the document lives.
   const simdjson::dom::element& root() const;

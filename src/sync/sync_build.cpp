@@ -1,6 +1,7 @@
 #include "sync/sync_build.h"
 
 #include "host/data_dir.h"
+#include "host/document_limits.h"
 #include "host/file_tests.h"
 #include "host/json_files.h"
 #include "host/messages.h"
@@ -38,7 +39,9 @@ CommandResult run_build_check(platform::AppHandle& app, const Config& config, co
   const bool online = !config.manifest.empty();
   // Offline the cached copy is the manifest (null when missing or broken); online it is replaced by the
   // fetched one before any use.
-  JsonDocument manifest = online ? JsonDocument() : JsonDocument::read_file(manifest_file).value_or(JsonDocument());
+  JsonDocument manifest =
+      online ? JsonDocument()
+             : JsonDocument::read_file(manifest_file, document_limits::kBuildDocument).value_or(JsonDocument());
 
   std::vector<std::string> headers{kUserAgent};
   std::uint32_t account = 0;

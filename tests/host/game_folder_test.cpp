@@ -1,5 +1,7 @@
 #include "host/game_folder.h"
 
+#include "host/document_limits.h"
+#include "support/large_files.h"
 #include "support/links.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -94,6 +96,15 @@ TEST_F(FindDayzTest, NullWithoutGameOrSteam) {
   EXPECT_EQ(find_dayz().value(), nullptr);
   write_libraries("\"path\" \"\xFF\"");
   EXPECT_EQ(find_dayz().value(), nullptr) << "a file that is not UTF-8 is not read";
+}
+
+TEST_F(FindDayzTest, ALibraryListOverItsLimitIsNotRead) {
+  use_steam();
+  test::make_sparse_file(steam / "steamapps" / "libraryfolders.vdf", document_limits::kSmallDocument + 1);
+  json found;
+  const auto read = test::bytes_read_during([&] { found = find_dayz().value(); });
+  EXPECT_EQ(found, nullptr);
+  EXPECT_LT(read.value_or(0), 1u << 20);
 }
 
 TEST_F(FindDayzTest, UninstallEntryWinsWhenItHoldsTheGame) {

@@ -1,6 +1,7 @@
 #include "host/json_files.h"
 
 #include "host/data_dir.h"
+#include "host/document_limits.h"
 #include "platform/os_error.h"
 #include "support/read_only_rules.h"
 #include "support/scoped_env.h"
@@ -37,7 +38,7 @@ TEST(ReadJsonFile, ReadsStrictDocumentsAndNullOtherwise) {
   for (const auto& c : cases) {
     test::TempDir dir;
     if (c.bytes) test::write_file(dir / "f.json", *c.bytes);
-    EXPECT_EQ(read_json_file(dir / "f.json"), c.expected) << c.what;
+    EXPECT_EQ(read_json_file(dir / "f.json", document_limits::kSmallDocument), c.expected) << c.what;
   }
 }
 
@@ -57,7 +58,7 @@ TEST(SaveJsonAtomic, WritesThePrettyFormWithoutFinalLineFeed) {
     test::TempDir dir;
     EXPECT_EQ(save_json_atomic(dir / "settings.json", c.value), std::nullopt);
     EXPECT_EQ(test::read_file(dir / "settings.json"), c.text);
-    EXPECT_EQ(read_json_file(dir / "settings.json"), c.value);
+    EXPECT_EQ(read_json_file(dir / "settings.json", document_limits::kSmallDocument), c.value);
     EXPECT_FALSE(std::filesystem::exists(dir / "settings.tmp")) << "no temporary sibling stays behind";
   }
 }
@@ -66,7 +67,7 @@ TEST(SaveJsonAtomic, ReplacesAnExistingFileAndNamesTheTemporaryByExtension) {
   test::TempDir dir;
   test::write_file(dir / "hashes.json", "old");
   EXPECT_EQ(save_json_atomic(dir / "hashes.json", json{{"k", true}}), std::nullopt);
-  EXPECT_EQ(read_json_file(dir / "hashes.json"), json({{"k", true}}));
+  EXPECT_EQ(read_json_file(dir / "hashes.json", document_limits::kBuildDocument), json({{"k", true}}));
 
   // A name without extension gets ".tmp" appended: make that sibling a folder so the write must fail.
   std::filesystem::create_directory(dir / "noext.tmp");

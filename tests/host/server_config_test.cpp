@@ -1,6 +1,8 @@
 #include "host/server_config.h"
 
 #include "deployment.h"
+#include "host/document_limits.h"
+#include "support/large_files.h"
 #include "support/temp_dir.h"
 
 #include <nlohmann/json.hpp>
@@ -151,6 +153,15 @@ TEST(ServerConfig, UnreadableFileGivesTheBuiltInRecord) {
   test::TempDir dir;
   std::filesystem::create_directory(dir / "server.json");  // a folder cannot be read as a file
   EXPECT_EQ(load_server_config_from(dir / "server.json"), built_in());
+}
+
+TEST(ServerConfig, AFileOverItsLimitIsIgnoredUnread) {
+  test::TempDir dir;
+  test::make_sparse_file(dir / "server.json", document_limits::kSmallDocument + 1);
+  Config config;
+  const auto read = test::bytes_read_during([&] { config = load_server_config_from(dir / "server.json"); });
+  EXPECT_EQ(config, built_in());
+  EXPECT_LT(read.value_or(0), 1u << 20);
 }
 
 #ifndef _WIN32  // Windows has no named pipes in the file system

@@ -3,6 +3,8 @@
 
 #include "context/identity.h"
 #include "deployment.h"
+#include "host/document_limits.h"
+#include "support/large_files.h"
 #include "support/read_only_rules.h"
 #include "support/temp_dir.h"
 #include "support/user_settings.h"
@@ -76,6 +78,20 @@ TEST_F(SettingsTest, ConfigSummaryAddsTheCachedManifestsMods) {
   test::write_file(data / "manifest.json",
                    R"({"files": [{"path": "@Extra/a"}, {"path": "@cf/b"}, {"path": "notes.txt"}]})");
   EXPECT_EQ(get_config().value()["mods"], json({"@CF", "@VPPAdminTools", "@KovaltOrska", "@Extra"}));
+}
+
+// Files far larger than any real one read as broken ones do, refused by their length before they are read.
+TEST_F(SettingsTest, DocumentsOverTheirLimitReadAsBrokenWithoutBeingRead) {
+  test::make_sparse_file(data / "settings.json", document_limits::kSmallDocument + 1);
+  test::make_sparse_file(data / "manifest.json", document_limits::kBuildDocument + 1);
+  json settings, mods;
+  const auto read = test::bytes_read_during([&] {
+    settings = load_settings().value();
+    mods = get_config().value()["mods"];
+  });
+  EXPECT_EQ(settings, nullptr);
+  EXPECT_EQ(mods, json({"@CF", "@VPPAdminTools", "@KovaltOrska"}));
+  EXPECT_LT(read.value_or(0), 1u << 20);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/private_temp_dir.h"
 #include "platform/utf8_path.h"
 #include "platform/whole_file.h"
+#include "support/large_files.h"
 #include "support/temp_dir.h"
 
 #include <gmock/gmock.h>
@@ -14,6 +15,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <limits>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -24,6 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::UnorderedElementsAre;
+
+constexpr std::uint64_t kAnySize = std::numeric_limits<std::uint64_t>::max();
 
 #ifdef _WIN32
 constexpr int kNoSuchFile = ERROR_FILE_NOT_FOUND;
@@ -81,7 +85,10 @@ TEST(FileStream, WritesAppendsAndReadsInWholeChunksUnderALongCyrillicPath) {
   ASSERT_TRUE(out.write(bytes_of("0123456789")).ok());
   out.close();
   ASSERT_TRUE(out.open(file, platform::FileStream::Mode::append).ok());
-  ASSERT_TRUE(out.write(bytes_of("abcdef")).ok());
+  ASSERT_TRUE(out.write(bytes_of("abc")).ok());
+  out.close();
+  ASSERT_TRUE(out.open(file, platform::FileStream::Mode::create_append).ok());
+  ASSERT_TRUE(out.write(bytes_of("def")).ok());
   out.close();
 
   platform::FileStream in;
@@ -95,7 +102,7 @@ TEST(FileStream, WritesAppendsAndReadsInWholeChunksUnderALongCyrillicPath) {
   }
   EXPECT_EQ(counts, (std::vector<std::size_t>{7, 7, 2}));
   EXPECT_EQ(content, "0123456789abcdef");
-  EXPECT_EQ(platform::read_whole_file(file).value_or(""), "0123456789abcdef");
+  EXPECT_EQ(platform::read_whole_file(file, kAnySize).value_or(""), "0123456789abcdef");
 
   const auto meta = platform::file_metadata(file);
   ASSERT_TRUE(meta);
@@ -121,7 +128,10 @@ TEST(FileStream, FailuresGiveTheSystemsText) {
   EXPECT_EQ(missing.error(), platform::os_error_text(kNoSuchFile));
   const auto not_there = stream.open(dir / "missing.bin", platform::FileStream::Mode::append);
   EXPECT_FALSE(not_there.ok()) << "append opens only an existing file";
-  EXPECT_FALSE(platform::read_whole_file(dir.path()).ok()) << "a folder is no file";
+  ASSERT_TRUE(stream.open(dir / "made.bin", platform::FileStream::Mode::create_append).ok());
+  stream.close();
+  EXPECT_TRUE(fs::is_regular_file(dir / "made.bin")) << "create_append makes a missing file";
+  EXPECT_FALSE(platform::read_whole_file(dir.path(), kAnySize).ok()) << "a folder is no file";
 }
 
 // A symbolic link to a file; the C++ library of the Windows build makes none, so the system is asked (and
@@ -148,12 +158,37 @@ TEST(FileStream, WritingModesRefuseALinkAtThePathAndReadingFollowsIt) {
   if (!make_file_link(target, dir / "link.bin")) GTEST_SKIP() << "symbolic links cannot be made here";
   ASSERT_TRUE(make_file_link(dir / "nowhere.bin", dir / "dangling.bin"));
 
-  for (const auto mode : {platform::FileStream::Mode::create_truncate, platform::FileStream::Mode::append})
+  for (const auto mode : {platform::FileStream::Mode::create_truncate, platform::FileStream::Mode::append,
+                          platform::FileStream::Mode::create_append})
     for (const char* link : {"link.bin", "dangling.bin"})
       EXPECT_FALSE(stream.open(dir / link, mode).ok()) << link << " opened for writing in mode " << static_cast<int>(mode);
-  EXPECT_EQ(platform::read_whole_file(target).value_or(""), "kept");
+  EXPECT_EQ(platform::read_whole_file(target, kAnySize).value_or(""), "kept");
   EXPECT_FALSE(fs::exists(dir / "nowhere.bin"));
-  EXPECT_EQ(platform::read_whole_file(dir / "link.bin").value_or(""), "kept");
+  EXPECT_EQ(platform::read_whole_file(dir / "link.bin", kAnySize).value_or(""), "kept");
+}
+
+TEST(ReadWholeFile, RefusesAFileLongerThanItsLimitWithoutReadingIt) {
+  test::TempDir dir;
+  test::write_file(dir / "f.json", "0123456789abcdef");
+  EXPECT_EQ(platform::read_whole_file(dir / "f.json", 16).value_or("refused"), "0123456789abcdef");
+  const auto over = platform::read_whole_file(dir / "f.json", 15);
+  ASSERT_FALSE(over.ok());
+  EXPECT_EQ(over.error(), "larger than 15 bytes");
+
+  // Judged by its length: not a byte of a 64 MiB hole is read for a limit of 1 MiB.
+  test::make_sparse_file(dir / "huge.json", 64u << 20);
+  std::optional<platform::Result<std::string>> huge;
+  const auto read = test::bytes_read_during([&] { huge = platform::read_whole_file(dir / "huge.json", 1u << 20); });
+  EXPECT_FALSE(huge->ok());
+  EXPECT_LT(read.value_or(0), 4096u);
+#ifndef _WIN32
+  // A file longer than its length said when it was examined (the kernel's files claim 0 bytes): the read
+  // itself stops past the limit.
+  const fs::path grown = "/proc/self/status";
+  ASSERT_EQ(platform::file_metadata(grown)->size, 0u);
+  EXPECT_FALSE(platform::read_whole_file(grown, 64).ok());
+  EXPECT_TRUE(platform::read_whole_file(grown, 1u << 20).value_or("").starts_with("Name:"));
+#endif
 }
 
 TEST(OpenFolder, ExaminesPathsBelowItWithEitherSeparatorAndFollowsNothingAbove) {
@@ -216,7 +251,7 @@ TEST(PrivateTempDir, EachCallMakesANewFolderNamedFromThePrefix) {
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_TRUE(platform::utf8_of(folder.filename()).starts_with("kovalt-platform-test-"));
     test::write_file(folder / "installer.exe", "MZ");  // the owner may use it
-    EXPECT_EQ(platform::read_whole_file(folder / "installer.exe").value_or(""), "MZ");
+    EXPECT_EQ(platform::read_whole_file(folder / "installer.exe", kAnySize).value_or(""), "MZ");
 #ifndef _WIN32
     EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
 #endif

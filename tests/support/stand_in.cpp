@@ -10,10 +10,13 @@ namespace kovalt::test {
 
 namespace {
 
+// The stand-in's records are a few lines.
+constexpr std::uint64_t kMaxRecord = 1u << 20;
+
 std::optional<std::string> side_file(const std::filesystem::path& record, const char* suffix) {
   auto path = record;
   path += suffix;
-  auto content = platform::read_whole_file(path);
+  auto content = platform::read_whole_file(path, kMaxRecord);
   if (!content) return std::nullopt;
   return std::move(*content);
 }
@@ -24,7 +27,7 @@ StandInRecord read_record(const std::filesystem::path& record) {
   for (int i = 0; i < 3000 && !std::filesystem::exists(record); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   StandInRecord recorded;
-  const std::string listed = platform::read_whole_file(record).value_or("");
+  const std::string listed = platform::read_whole_file(record, kMaxRecord).value_or("");
   for (std::size_t start = 0, end; (end = listed.find('\0', start)) != std::string::npos; start = end + 1)
     recorded.args.push_back(listed.substr(start, end - start));
   if (!recorded.args.empty()) recorded.args.erase(recorded.args.begin());

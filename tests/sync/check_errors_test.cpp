@@ -1,7 +1,9 @@
 // Build checks that end early: game folder, refusal, manifest failures, offline mode, file failures.
 #include "build_fixture.h"
 
+#include "host/document_limits.h"
 #include "host/stop_flag.h"
+#include "support/large_files.h"
 #include "support/read_only_rules.h"
 #include "sync/hash_cache.h"
 
@@ -137,6 +139,17 @@ TEST_F(CheckErrors, DeeplyNestedDataFilesReadAsBroken) {
   const auto result = run();
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_EQ(result.value()["missing"], json({"@CF"}));  // no manifest files: judged by its addons folder
+}
+
+TEST_F(CheckErrors, DataFilesOverTheirLimitReadAsBrokenUnread) {
+  test::make_sparse_file(data / "manifest.json", document_limits::kBuildDocument + 1);
+  test::make_sparse_file(data / "hashes.json", document_limits::kBuildDocument + 1);
+  manifest_url.clear();
+  CommandResult result = json(nullptr);
+  const auto read = test::bytes_read_during([&] { result = run(); });
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(result.value()["missing"], json({"@CF"}));
+  EXPECT_LT(read.value_or(0), 1u << 20);
 }
 
 TEST_F(CheckErrors, AMissingAssetEndsTheCheckBeforeLaterFiles) {

@@ -1,6 +1,7 @@
 // Whole build checks against the nginx build storage: what is fetched, what is trusted, what is reported.
 #include "build_fixture.h"
 
+#include "host/document_limits.h"
 #include "host/json_files.h"
 #include "sync/hash_cache.h"
 
@@ -60,7 +61,7 @@ TEST_F(CheckFlow, FreshBuildIsDownloadedVerifiedAndRemembered) {
               ElementsAre("GET /build/cf.pbo 200 range=- steam=12345 agent=KovaltOrskaLauncher",
                           "GET /build/cf.bisign 200 range=- steam=12345 agent=KovaltOrskaLauncher",
                           "GET /build/empty.pbo 200 range=- steam=12345 agent=KovaltOrskaLauncher"));
-  EXPECT_EQ(read_json_file(data / "manifest.json"), json({{"files", entries}}));
+  EXPECT_EQ(read_json_file(data / "manifest.json", document_limits::kBuildDocument), json({{"files", entries}}));
 
   const auto cache = load_hash_cache(data / "hashes.json");
   ASSERT_EQ(cache.size(), 3u);

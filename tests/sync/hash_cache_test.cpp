@@ -1,5 +1,7 @@
 #include "sync/hash_cache.h"
 
+#include "host/document_limits.h"
+#include "support/large_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +38,15 @@ TEST(HashCacheLoad, TakesTheWholeFileOrNothing) {
   }
   test::TempDir dir;
   EXPECT_TRUE(load_hash_cache(dir / "missing.json").empty());
+}
+
+TEST(HashCacheLoad, AFileOverItsLimitIsAnEmptyCacheUnread) {
+  test::TempDir dir;
+  test::make_sparse_file(dir / "hashes.json", document_limits::kBuildDocument + 1);
+  HashCache cache{{"@cf/a", {1, 1, "x"}}};
+  const auto read = test::bytes_read_during([&] { cache = load_hash_cache(dir / "hashes.json"); });
+  EXPECT_TRUE(cache.empty());
+  EXPECT_LT(read.value_or(0), 1u << 20);
 }
 
 TEST(HashCacheSave, WritesSortedMembersOfThreeElementsThatLoadAgain) {

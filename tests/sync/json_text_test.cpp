@@ -1,5 +1,6 @@
 // The check's fast JSON reader and its writer must agree with the general reader and writer of the
 // launcher's other files, byte for byte: the cached manifest is read back by both.
+#include "host/document_limits.h"
 #include "host/json_files.h"
 #include "support/temp_dir.h"
 #include "sync/json_document.h"
@@ -52,8 +53,8 @@ TEST(JsonDocument, RefusesDocumentsNestedDeeperThanTheLimitLikeEveryReader) {
       EXPECT_EQ(pretty_json_text(document->root()), nlohmann::json::parse(c.text).dump(2));
     }
     test::write_file(dir / "f.json", c.text);
-    EXPECT_EQ(read_json_file(dir / "f.json").is_null(), !c.accepted);
-    EXPECT_EQ(JsonDocument::read_file(dir / "f.json").has_value(), c.accepted);
+    EXPECT_EQ(read_json_file(dir / "f.json", document_limits::kBuildDocument).is_null(), !c.accepted);
+    EXPECT_EQ(JsonDocument::read_file(dir / "f.json", document_limits::kBuildDocument).has_value(), c.accepted);
   }
 }
 

@@ -21,6 +21,7 @@ Result<void> FileStream::open(const std::filesystem::path& path, Mode mode) {
     case Mode::read: flags |= O_RDONLY; break;
     case Mode::create_truncate: flags |= O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW; break;
     case Mode::append: flags |= O_WRONLY | O_APPEND | O_NOFOLLOW; break;
+    case Mode::create_append: flags |= O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW; break;
   }
   int fd;
   do fd = ::open(path.c_str(), flags, 0666);

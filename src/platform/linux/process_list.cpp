@@ -29,6 +29,9 @@ std::string lower_case(std::string_view text) {
   return lower.get();
 }
 
+// Far above a process's argument list (a quarter of its stack limit, normally 2 MiB).
+constexpr std::uint64_t kMaxProcessFile = 64u << 20;
+
 }  // namespace
 
 bool is_process_running(std::string_view exe_name) {
@@ -41,9 +44,9 @@ bool is_process_running(std::string_view exe_name) {
     if (error) break;
     if (!is_process_folder(*it)) continue;
     // A process that ends meanwhile simply gives empty files.
-    std::string comm = read_whole_file(it->path() / "comm").value_or("");
+    std::string comm = read_whole_file(it->path() / "comm", kMaxProcessFile).value_or("");
     if (!comm.empty() && comm.back() == '\n') comm.pop_back();
-    const std::string command_line = read_whole_file(it->path() / "cmdline").value_or("");
+    const std::string command_line = read_whole_file(it->path() / "cmdline", kMaxProcessFile).value_or("");
     const std::string first_argument = command_line.substr(0, command_line.find('\0'));
     if (is_wanted(comm) || is_wanted(first_argument.substr(first_argument.find_last_of('/') + 1))) return true;
   }

@@ -14,6 +14,9 @@ namespace kovalt::platform {
 
 namespace {
 
+// Steam's own file is tens of kilobytes; one far larger is refused as unreadable rather than read whole.
+constexpr std::uint64_t kMaxRegistryFile = 16u << 20;
+
 bool same_name(std::string_view a, std::string_view b) {
   return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
@@ -27,7 +30,7 @@ const KeyValue* child(const std::vector<KeyValue>& entries, std::string_view nam
 std::optional<std::vector<KeyValue>> read_registry_file() {
   const char* home = std::getenv("HOME");
   if (!home || !*home) return std::nullopt;
-  const auto text = read_whole_file(std::filesystem::path(home) / ".steam" / "registry.vdf");
+  const auto text = read_whole_file(std::filesystem::path(home) / ".steam" / "registry.vdf", kMaxRegistryFile);
   if (!text) return std::nullopt;
   return parse_key_values(*text);
 }

@@ -32,7 +32,12 @@ Result<void> FileStream::open(const std::filesystem::path& path, Mode mode) {
       flags |= FILE_FLAG_SEQUENTIAL_SCAN;
       break;
     case Mode::create_truncate: disposition = OPEN_ALWAYS; break;  // emptied once known not to be a link
+    // Appending rights alone: the system writes each block at the end of the file as it then is.
     case Mode::append: access = FILE_APPEND_DATA; break;
+    case Mode::create_append:
+      access = FILE_APPEND_DATA;
+      disposition = OPEN_ALWAYS;
+      break;
   }
   // A writing mode opens a link at the path itself rather than what it names, and refuses it below.
   if (mode != Mode::read) {
