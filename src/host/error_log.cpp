@@ -2,10 +2,12 @@
 
 #include "context/identity.h"
 #include "platform/app_data_dir.h"
+#include "platform/file_metadata.h"
+#include "platform/file_replace.h"
+#include "platform/file_stream.h"
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <string>
 
 namespace kovalt {
@@ -31,6 +33,30 @@ void append_escaped(std::string& line, std::string_view text) {
   }
 }
 
+// A server's text can be megabytes long (a storage name, a signature's comment, an address that holds
+// either). The line keeps its start, cut before a character that would not fit, and says how long it was.
+void append_cut(std::string& line, std::string_view text) {
+  if (text.size() <= kMaxLoggedText) {
+    append_escaped(line, text);
+    return;
+  }
+  std::size_t kept = kMaxLoggedText;
+  for (int back = 0; back < 3 && kept > 0 && (static_cast<unsigned char>(text[kept]) & 0xC0) == 0x80; ++back) --kept;
+  append_escaped(line, text.substr(0, kept));
+  line += "...[cut, " + std::to_string(text.size()) + " bytes in all]";
+}
+
+// Keeps the log bounded: a full error.log becomes error.log.1, replacing the one before. When two launchers
+// roll over at once, the second may move the first one's fresh log over the older lines; only old lines go.
+// A log that cannot be moved (held by a program that forbids it) takes no more lines past twice the limit.
+bool make_room(const std::filesystem::path& log) {
+  const auto metadata = platform::file_metadata(log);
+  if (!metadata || metadata->size < kErrorLogRollSize) return true;
+  std::filesystem::path older = log;
+  older += ".1";
+  return platform::replace_file(log, older).ok() || metadata->size < 2 * kErrorLogRollSize;
+}
+
 }  // namespace
 
 void log_error(std::string_view context, std::string_view error) {
@@ -40,18 +66,20 @@ void log_error(std::string_view context, std::string_view error) {
   const auto folder = *base / identity::app_identifier;
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
-  std::ofstream log(folder / "error.log", std::ios::binary | std::ios::app);
-  if (!log) return;
+  const auto log = folder / "error.log";
+  if (!make_room(log)) return;
+  platform::FileStream out;
+  if (!out.open(log, platform::FileStream::Mode::create_append)) return;
   const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
   const long long seconds = std::max<long long>(0, std::chrono::floor<std::chrono::seconds>(since_epoch).count());
-  // One write per line, so that two logging threads do not interleave inside a line.
+  // One write per line, so that two logging threads or launchers do not interleave inside a line.
   std::string line = std::to_string(seconds);
   line += ' ';
-  append_escaped(line, context);
+  append_cut(line, context);
   line += ": ";
-  append_escaped(line, error);
+  append_cut(line, error);
   line += '\n';
-  log.write(line.data(), static_cast<std::streamsize>(line.size()));
+  (void)out.write({reinterpret_cast<const unsigned char*>(line.data()), line.size()});  // a failure is ignored
 }
 
 }  // namespace kovalt

@@ -1,5 +1,6 @@
 #include "host/error_log.h"
 
+#include "support/large_files.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/user_settings.h"
@@ -8,6 +9,9 @@
 
 #include <chrono>
 #include <regex>
+#include <sstream>
+#include <thread>
+#include <vector>
 
 namespace kovalt {
 namespace {
@@ -18,7 +22,22 @@ class ErrorLogTest : public ::testing::Test {
   test::ScopedEnv home{"HOME", (dir / "home").string()};
   test::ScopedAppDataDir app_data{dir / "share"};
   std::filesystem::path log = dir / "share" / "com.kovaltorska.launcher" / "error.log";
+  std::filesystem::path older = dir / "share" / "com.kovaltorska.launcher" / "error.log.1";
 };
+
+std::string repeated(std::string_view unit, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += unit;
+  return text;
+}
+
+// The log's lines without their time.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find(' ') + 1));
+  return lines;
+}
 
 TEST_F(ErrorLogTest, AppendsOneTimedLinePerCallAndCreatesTheFolder) {
   const auto before = std::chrono::duration_cast<std::chrono::seconds>(
@@ -47,6 +66,89 @@ TEST_F(ErrorLogTest, KeepsEarlierLines) {
   log_error("x", "y");
   EXPECT_TRUE(test::read_file(log).starts_with("1 old: line\n"));
   EXPECT_TRUE(test::read_file(log).ends_with(" x: y\n"));
+}
+
+// Servers' texts of any length (a storage name of megabytes, an address holding it, a signature's comment)
+// keep their start and say how long they were.
+TEST_F(ErrorLogTest, CutsEachLongTextAndSaysHowLongItWas) {
+  const std::string name(7 << 20, 'n');
+  const std::string address_error = "Could not resolve host: http://storage/build/" + name;
+  const std::string cyrillic = "x" + repeated("я", 1500);
+  const struct {
+    const char* what;
+    std::string context, error, expected;
+  } cases[] = {
+      {"texts at the limit stay whole", std::string(kMaxLoggedText, 'c'), std::string(kMaxLoggedText, 'e'),
+       std::string(kMaxLoggedText, 'c') + ": " + std::string(kMaxLoggedText, 'e')},
+      {"a huge name, and an address holding it", name, address_error,
+       name.substr(0, kMaxLoggedText) + "...[cut, 7340032 bytes in all]: " + address_error.substr(0, kMaxLoggedText) +
+           "...[cut, 7340077 bytes in all]"},
+      {"no character is split", "update check", cyrillic,
+       "update check: " + cyrillic.substr(0, kMaxLoggedText - 1) + "...[cut, 3001 bytes in all]"},
+      {"the text is cut before it is escaped", "ctx", std::string(kMaxLoggedText + 1, '\n'),
+       "ctx: " + repeated("\\n", kMaxLoggedText) + "...[cut, 2049 bytes in all]"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(log);
+    log_error(c.context, c.error);
+    const auto lines = lines_of(test::read_file(log));
+    ASSERT_EQ(lines.size(), 1u) << c.what;
+    EXPECT_EQ(lines[0], c.expected) << c.what;
+  }
+}
+
+TEST_F(ErrorLogTest, RollsOverToOneOlderFileAtItsLimit) {
+  test::make_sparse_file(log, kErrorLogRollSize - 1);
+  log_error("a", "1");  // below the limit: appended
+  EXPECT_FALSE(std::filesystem::exists(older));
+  const auto full = std::filesystem::file_size(log);
+  EXPECT_GT(full, kErrorLogRollSize - 1);
+
+  log_error("b", "2");  // at the limit: the full log becomes the older one
+  EXPECT_EQ(std::filesystem::file_size(older), full);
+  EXPECT_TRUE(test::read_file(older).ends_with(" a: 1\n"));
+  EXPECT_EQ(lines_of(test::read_file(log)), std::vector<std::string>{"b: 2"});
+
+  test::make_sparse_file(log, kErrorLogRollSize);
+  log_error("c", "3");  // the next roll-over replaces the older file
+  EXPECT_EQ(std::filesystem::file_size(older), kErrorLogRollSize);
+  EXPECT_EQ(lines_of(test::read_file(log)), std::vector<std::string>{"c: 3"});
+}
+
+TEST_F(ErrorLogTest, ALogThatCannotRollOverStopsGrowingAtTwiceItsLimit) {
+  std::filesystem::create_directories(older / "in the way");  // no file can replace a folder that holds something
+  test::make_sparse_file(log, 2 * kErrorLogRollSize - 1);
+  log_error("a", "1");
+  EXPECT_TRUE(test::read_file(log).ends_with(" a: 1\n"));
+  const auto full = std::filesystem::file_size(log);
+  log_error("b", "2");
+  EXPECT_EQ(std::filesystem::file_size(log), full);
+}
+
+// Launchers log at the same time, each call opening, appending to and closing the file by itself (here:
+// threads, each line made of its writer's letter). Every line stays whole, and both files stay bounded; lines
+// of the older file may go when two writers roll over at once.
+TEST_F(ErrorLogTest, LinesLoggedAtOnceStayWholeAcrossRollOvers) {
+  constexpr int kWriters = 4, kLinesEach = 200;
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w)
+    writers.emplace_back([w] {
+      const std::string letter(1, static_cast<char>('a' + w));
+      for (int i = 0; i < kLinesEach; ++i) log_error(letter, std::string(kMaxLoggedText, letter[0]));
+    });
+  for (auto& writer : writers) writer.join();
+
+  ASSERT_TRUE(std::filesystem::exists(older)) << "the writers filled the log more than once";
+  const auto whole = [](const std::string& line) {
+    return line.size() == 3 + kMaxLoggedText && line[0] >= 'a' && line[0] < 'a' + kWriters &&
+           line.compare(1, 2, ": ") == 0 && line.find_first_not_of(line[0], 3) == std::string::npos;
+  };
+  for (const auto& file : {older, log}) {
+    EXPECT_LT(std::filesystem::file_size(file), 2 * kErrorLogRollSize + kWriters * (kMaxLoggedText + 32)) << file;
+    const std::string text = test::read_file(file);
+    EXPECT_TRUE(text.ends_with('\n')) << file;
+    for (const auto& line : lines_of(text)) EXPECT_TRUE(whole(line)) << line.substr(0, 80);
+  }
 }
 
 #ifndef _WIN32  // the XDG rules; on Windows the log follows APPDATA alone
