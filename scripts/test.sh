@@ -44,12 +44,13 @@ xvfb-run -a -s '-screen 0 1920x1080x24' ctest --output-on-failure -j "$(nproc)" 
 
 windows_build_status=0
 wait "$windows_build_job" || windows_build_status=$?
-echo "The Windows build (its output, also in $windows_build_log):"
-cat "$windows_build_log"
 if ((windows_build_status)); then
-  echo "The Windows build failed" >&2
+  # Its end says what failed; the whole output stays in the log.
+  tail -n 200 "$windows_build_log"
+  echo "The Windows build failed (its output is in $windows_build_log)" >&2
   exit 1
 fi
+echo "The Windows build is done (its output is in $windows_build_log)"
 unset DISPLAY
 cd "$windows_build"
 windows_tests=0

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <string>
 
 namespace kovalt {
@@ -67,12 +68,16 @@ void log_error(std::string_view context, std::string_view error) {
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
   const auto log = folder / "error.log";
+  // The launcher's own threads take turns: appends are whole lines only where the file system promises it
+  // (not on every network share, nor under wine), and one roll-over at a time keeps its lines.
+  static std::mutex one_writer;
+  const std::lock_guard<std::mutex> turn(one_writer);
   if (!make_room(log)) return;
   platform::FileStream out;
   if (!out.open(log, platform::FileStream::Mode::create_append)) return;
   const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
   const long long seconds = std::max<long long>(0, std::chrono::floor<std::chrono::seconds>(since_epoch).count());
-  // One write per line, so that two logging threads or launchers do not interleave inside a line.
+  // One write per line, so that two launchers do not interleave inside a line.
   std::string line = std::to_string(seconds);
   line += ' ';
   append_cut(line, context);

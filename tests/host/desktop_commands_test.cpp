@@ -128,7 +128,10 @@ GtkWidget* shown_folder_dialog() {
 CommandResult pick_with(const std::function<bool(GtkWidget*)>& answer) {
   auto& app = test::GtkApp::instance();
   auto reply = std::async(std::launch::async, [&app] { return pick_dir(app); });
-  for (int i = 0; i < 500; ++i) {
+  // The first dialog of a run may wait seconds on the session bus and file system monitors; a loaded
+  // machine stretches that further.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
     const bool answered = platform::call_on_window_thread(app, [&] {
       GtkWidget* dialog = shown_folder_dialog();
       if (!dialog) return false;
@@ -139,7 +142,7 @@ CommandResult pick_with(const std::function<bool(GtkWidget*)>& answer) {
     if (answered) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  if (reply.wait_for(std::chrono::seconds(10)) != std::future_status::ready) ADD_FAILURE() << "no reply";
+  if (reply.wait_for(std::chrono::seconds(30)) != std::future_status::ready) ADD_FAILURE() << "no reply";
   return reply.get();
 }
 
