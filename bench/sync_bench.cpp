@@ -9,6 +9,7 @@
 #include "host/document_limits.h"
 #include "host/json_files.h"
 #include "support/nginx_server.h"
+#include "support/test_window_thread.h"
 #include "sync/sha256.h"
 #include "sync/sync_build.h"
 
@@ -39,7 +40,10 @@ class QuietApp : public platform::AppHandle {
   void minimize_main_window() override {}
   bool request_exit(int) override { return true; }
   void emit(const std::string&, const nlohmann::json&) override {}
-  void run_on_window_thread(std::function<void()> fn) override { fn(); }
+  void run_on_window_thread(std::function<void()> fn) override { window_.run(std::move(fn)); }
+
+ private:
+  test::TestWindowThread window_;
 };
 
 struct Run {

@@ -59,7 +59,8 @@ class AppHandle {
   virtual bool request_exit(int code) = 0;
   // Sends a named event to every page of the application.
   virtual void emit(const std::string& event, const nlohmann::json& payload) = 0;
-  // Runs the function on the window thread (dialogs and the clipboard live there).
+  // Runs the function on the window thread (dialogs and the clipboard live there): at once when called
+  // there, else later from the window's message loop.
   virtual void run_on_window_thread(std::function<void()> fn) = 0;
 };
 

@@ -1,7 +1,9 @@
 // Stand-ins for the shell in command tests: an application handle and a reply that record what they get.
+// The handle's window thread is a loop of its own, as the shell's is.
 #pragma once
 
 #include "platform/web_shell.h"
+#include "support/test_window_thread.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -22,8 +24,9 @@ class RecordingApp : public platform::AppHandle {
     std::lock_guard lock(mutex);
     events.emplace_back(event, payload);
   }
-  void run_on_window_thread(std::function<void()> fn) override { fn(); }
+  void run_on_window_thread(std::function<void()> fn) override { window.run(std::move(fn)); }
 
+  TestWindowThread window;
   int minimized = 0;
   bool exit_accepted = true;
   std::vector<int> exit_codes;

@@ -9,6 +9,7 @@
 #include "support/nginx_server.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/test_window_thread.h"
 #include "support/user_settings.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ class EventApp : public platform::AppHandle {
   void minimize_main_window() override {}
   bool request_exit(int) override { return true; }
   void emit(const std::string& event, const nlohmann::json& payload) override;
-  void run_on_window_thread(std::function<void()> fn) override { fn(); }
+  void run_on_window_thread(std::function<void()> fn) override { window_.run(std::move(fn)); }
 
   std::vector<nlohmann::json> events();  // payloads of the "sync" events
   void clear();
@@ -42,6 +43,7 @@ class EventApp : public platform::AppHandle {
  private:
   std::mutex mutex_;
   std::vector<nlohmann::json> events_;
+  TestWindowThread window_;
 };
 
 class BuildFixture : public ::testing::Test {

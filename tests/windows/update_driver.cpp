@@ -3,6 +3,7 @@
 // update ends the process with 0 as in the launcher; 3 means no update was offered, 4 a refused install.
 #include "commands/command_table.h"
 #include "context/app_context.h"
+#include "support/test_window_thread.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +14,7 @@ namespace {
 
 using kovalt::platform::AppHandle;
 
-// The launcher's application as the update commands see it, without a window.
+// The launcher's application as the update commands see it, without a window but with a window thread.
 class WindowlessApp final : public AppHandle {
  public:
   void minimize_main_window() override {}
@@ -23,7 +24,10 @@ class WindowlessApp final : public AppHandle {
     std::_Exit(code);
   }
   void emit(const std::string&, const nlohmann::json&) override {}
-  void run_on_window_thread(std::function<void()> fn) override { fn(); }
+  void run_on_window_thread(std::function<void()> fn) override { window_.run(std::move(fn)); }
+
+ private:
+  kovalt::test::TestWindowThread window_;
 };
 
 class PromisedReply final : public kovalt::platform::Reply {

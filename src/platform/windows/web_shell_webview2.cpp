@@ -6,6 +6,7 @@
 
 #include "platform/page_bridge.h"
 #include "platform/page_origin.h"
+#include "platform/window_thread.h"
 #include "platform/windows/browser_environment_options.h"
 #include "platform/windows/com_callback.h"
 #include "platform/windows/module_function.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <thread>
 
 namespace kovalt::platform {
 
@@ -141,7 +143,10 @@ DWORD window_style(const WindowEntry& entry) {
 class WebView2Shell final : public WebShell {
  public:
   explicit WebView2Shell(ShellSettings settings)
-      : settings_(std::move(settings)), bridge_(settings_.on_invoke, kWebView2PageOrigin) {}
+      : settings_(std::move(settings)),
+        window_thread_(std::this_thread::get_id(),
+                       [this](std::function<void()> fn) { return post_to_window_thread(std::move(fn)); }),
+        bridge_(settings_.on_invoke, kWebView2PageOrigin) {}
 
   ~WebView2Shell() override {
     if (dispatch_window_) DestroyWindow(dispatch_window_);
@@ -232,7 +237,7 @@ class WebView2Shell final : public WebShell {
     run_script(event_script(event, payload));
   }
 
-  void run_on_window_thread(std::function<void()> fn) override { post_to_window_thread(std::move(fn)); }
+  void run_on_window_thread(std::function<void()> fn) override { window_thread_.run(std::move(fn)); }
 
  private:
   bool make_window(const WindowEntry& entry, LogicalSize size) {
@@ -430,6 +435,7 @@ class WebView2Shell final : public WebShell {
   }
 
   ShellSettings settings_;
+  WindowThread window_thread_;
   PageBridge bridge_;
   std::string label_;
   std::string page_;
