@@ -28,14 +28,16 @@ const nlohmann::json* string_member(const nlohmann::json& object, const char* ke
   return found != object.end() && found->is_string() ? &*found : nullptr;
 }
 
+// Answers from any thread go to the page through the window thread's loop.
 class ScriptReply final : public Reply {
  public:
-  ScriptReply(PageScriptRunner run_script, long long id) : run_script_(std::move(run_script)), id_(id) {}
-  void resolve(const nlohmann::ordered_json& value) override { run_script_(reply_script(id_, true, value)); }
-  void reject(const std::string& error) override { run_script_(reply_script(id_, false, error)); }
+  using Send = std::function<void(std::string script)>;
+  ScriptReply(Send send, long long id) : send_(std::move(send)), id_(id) {}
+  void resolve(const nlohmann::ordered_json& value) override { send_(reply_script(id_, true, value)); }
+  void reject(const std::string& error) override { send_(reply_script(id_, false, error)); }
 
  private:
-  PageScriptRunner run_script_;
+  Send send_;
   long long id_;
 };
 
@@ -68,17 +70,38 @@ std::string event_script(const std::string& event, const nlohmann::json& payload
          json_for_script(payload) + ")";
 }
 
-PageBridge::PageBridge(InvokeHandler on_invoke, std::string_view origin)
-    : on_invoke_(std::move(on_invoke)), token_(random_token()), page_script_(page_bridge_script(token_, origin)) {}
+PageBridge::PageBridge(InvokeHandler on_invoke, std::string_view origin, PageView view)
+    : on_invoke_(std::move(on_invoke)),
+      view_(std::move(view)),
+      token_(random_token()),
+      page_script_(page_bridge_script(token_, origin)) {}
 
-void PageBridge::receive(std::string_view text, AppHandle& app, const PageScriptRunner& run_script,
-                         const std::function<void()>& begin_drag) const {
+void PageBridge::take_message(std::string text, AppHandle& app) {
+  view_.post([this, text = std::move(text), load = load_, &app] { handle(text, load, app); });
+}
+
+void PageBridge::emit(const std::string& event, const nlohmann::json& payload) const {
+  send(event_script(event, payload));
+}
+
+void PageBridge::send(std::string script) const {
+  view_.post([this, script = std::move(script)] { view_.run_script(script); });
+}
+
+void PageBridge::send_reply(std::uint64_t load, std::string script) const {
+  view_.post([this, load, script = std::move(script)] {
+    if (load == load_) view_.run_script(script);
+  });
+}
+
+void PageBridge::handle(std::string_view text, std::uint64_t load, AppHandle& app) {
   auto message = parse_page_message(text, token_);
   if (!message) return;
-  if (std::holds_alternative<DragRequest>(*message)) return begin_drag();
+  if (std::holds_alternative<DragRequest>(*message)) return view_.begin_drag();
   auto& call = std::get<PageCall>(*message);
-  InvokeMessage invoke{call.command, std::move(call.args), std::make_shared<ScriptReply>(run_script, call.id), &app};
-  if (!on_invoke_(invoke)) run_script(reply_script(call.id, false, "Command " + call.command + " not found"));
+  const auto send_to_page = [this, load](std::string script) { send_reply(load, std::move(script)); };
+  InvokeMessage invoke{call.command, std::move(call.args), std::make_shared<ScriptReply>(send_to_page, call.id), &app};
+  if (!on_invoke_(invoke)) send_to_page(reply_script(call.id, false, "Command " + call.command + " not found"));
 }
 
 }  // namespace kovalt::platform

@@ -5,6 +5,7 @@
 
 #include "platform/web_shell.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,29 +29,49 @@ std::optional<PageMessage> parse_page_message(std::string_view text, std::string
 std::string reply_script(long long id, bool ok, const nlohmann::ordered_json& value);
 std::string event_script(const std::string& event, const nlohmann::json& payload);
 
-// Runs a script in our page; may be called from any thread.
-using PageScriptRunner = std::function<void(std::string script)>;
+// What a web view lends the bridge.
+struct PageView {
+  // Hands work to the window thread's message loop, to run later, also when called there: nothing of the
+  // bridge runs inside the web view's own handlers. May be called from any thread; false when it cannot.
+  std::function<bool(std::function<void()>)> post;
+  // Runs a script in the page now, when the view still shows our page; window thread.
+  std::function<void(const std::string& script)> run_script;
+  // Starts moving the window with the pointer; window thread.
+  std::function<void()> begin_drag;
+};
 
 class PageBridge {
  public:
   // origin: the origin of our pages in the web view's form; the page script stays off every other page.
-  PageBridge(InvokeHandler on_invoke, std::string_view origin);
+  PageBridge(InvokeHandler on_invoke, std::string_view origin, PageView view);
 
   // The script to run in our page's top frame before any of the page's own scripts.
   const std::string& page_script() const { return page_script_; }
   // Travels with every message of our page; known only to the page script's closure.
   const std::string& token() const { return token_; }
 
-  // Takes a message posted by the top frame of our own page in the main window (the caller checks that):
-  // commands go to the handler, whose answers come back through run_script; a drag request calls
-  // begin_drag. A message of any other shape, or without our token, is dropped without an answer.
-  void receive(std::string_view text, AppHandle& app, const PageScriptRunner& run_script,
-               const std::function<void()>& begin_drag) const;
+  // Takes a message posted by the top frame of our own page in the main window (the caller checks that);
+  // may be called inside the web view's handler, since the message is handled later from the window
+  // thread's loop: commands go to the handler, whose answers come back as scripts in the page; a drag
+  // request starts a move. A message of any other shape, or without our token, is dropped without an
+  // answer. Window thread.
+  void take_message(std::string text, AppHandle& app);
+  // Sends a named event to our page; any thread.
+  void emit(const std::string& event, const nlohmann::json& payload) const;
+  // A new document starts in the view. It counts its calls afresh, so answers to the calls of the
+  // documents before it are dropped, also those already on their way. Window thread.
+  void page_loaded() { ++load_; }
 
  private:
+  void handle(std::string_view text, std::uint64_t load, AppHandle& app);
+  void send(std::string script) const;
+  void send_reply(std::uint64_t load, std::string script) const;
+
   InvokeHandler on_invoke_;
+  PageView view_;
   std::string token_;
   std::string page_script_;
+  std::uint64_t load_ = 0;  // window thread
 };
 
 }  // namespace kovalt::platform

@@ -24,7 +24,13 @@ constexpr guint kStorageFlushMs = 300;
 class GtkWebShell final : public WebShell {
  public:
   explicit GtkWebShell(ShellSettings settings)
-      : settings_(std::move(settings)), bridge_(settings_.on_invoke, kWebKitPageOrigin) {}
+      : settings_(std::move(settings)),
+        bridge_(settings_.on_invoke, kWebKitPageOrigin,
+                PageView{[](std::function<void()> fn) {
+                           defer_to_gtk_thread(std::move(fn));
+                           return true;
+                         },
+                         [this](const std::string& script) { run_in_page(script); }, [this] { begin_drag(); }}) {}
 
   std::optional<PrimaryMonitor> primary_monitor() override {
     GdkDisplay* display = gdk_display_get_default();
@@ -117,6 +123,10 @@ class GtkWebShell final : public WebShell {
                        static_cast<GtkWebShell*>(self)->end_loop(0);
                      }),
                      this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                       if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkWebShell*>(self)->bridge_.page_loaded();
+                     }),
+                     this);
     webkit_web_view_load_uri(view_, (std::string(kWebKitPageOrigin) + entry.page).c_str());
     gtk_widget_show_all(GTK_WIDGET(window_));
     return true;
@@ -138,18 +148,11 @@ class GtkWebShell final : public WebShell {
     return true;
   }
 
-  void emit(const std::string& event, const nlohmann::json& payload) override {
-    run_script(event_script(event, payload));
-  }
+  void emit(const std::string& event, const nlohmann::json& payload) override { bridge_.emit(event, payload); }
 
   void run_on_window_thread(std::function<void()> fn) override { post_to_gtk_thread(std::move(fn)); }
 
  private:
-  // May be called from any thread.
-  void run_script(std::string script) {
-    post_to_gtk_thread([this, script = std::move(script)] { run_in_page(script); });
-  }
-
   bool showing_own_page() const {
     const gchar* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
     return uri && is_own_page(uri, kWebKitPageOrigin);
@@ -233,12 +236,11 @@ class GtkWebShell final : public WebShell {
     gchar* text = jsc_value_to_string(value);
     const std::string message(text);
     g_free(text);
-    self->bridge_.receive(
-        message, *self, [self](std::string script) { self->run_script(std::move(script)); },
-        [self] { self->begin_drag(); });
+    self->bridge_.take_message(message, *self);
   }
 
   void begin_drag() {
+    if (!window_) return;
     GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
     GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
     if (!pointer) return;

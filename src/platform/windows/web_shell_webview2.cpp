@@ -1,7 +1,8 @@
 // The web-view shell on Windows: a Win32 window holding a WebView2 view. Pages come from the embedded
 // files under http://kovalt.localhost/ (the custom-scheme origin in its plain-http form), answered from
 // the view's resource requests; the page's calls arrive as web messages and are answered, like events,
-// by running a line of script in the page on the window's thread.
+// by running a line of script in the page on the window's thread. WebView2 allows no nested message loop
+// inside its handlers, so they only hand work to the window's own queue and return.
 #include "platform/web_shell.h"
 
 #include "platform/page_bridge.h"
@@ -144,9 +145,10 @@ class WebView2Shell final : public WebShell {
  public:
   explicit WebView2Shell(ShellSettings settings)
       : settings_(std::move(settings)),
-        window_thread_(std::this_thread::get_id(),
-                       [this](std::function<void()> fn) { return post_to_window_thread(std::move(fn)); }),
-        bridge_(settings_.on_invoke, kWebView2PageOrigin) {}
+        window_thread_(std::this_thread::get_id(), [this](std::function<void()> fn) { return post(std::move(fn)); }),
+        bridge_(settings_.on_invoke, kWebView2PageOrigin,
+                PageView{[this](std::function<void()> fn) { return post(std::move(fn)); },
+                         [this](const std::string& script) { run_in_page(script); }, [this] { begin_drag(); }}) {}
 
   ~WebView2Shell() override {
     if (dispatch_window_) DestroyWindow(dispatch_window_);
@@ -198,11 +200,11 @@ class WebView2Shell final : public WebShell {
     const std::wstring storage = settings_.storage_dir.wstring();
     const auto options = windows::browser_environment_options(to_wide(browser_args));
     const auto completed = EnvironmentCompleted::make([this](HRESULT result, ICoreWebView2Environment* environment) {
-      if (FAILED(result) || !environment) return fail_running(hresult_text(result));
+      if (FAILED(result) || !environment) return fail_later(hresult_text(result));
       environment_ = ComPtr<ICoreWebView2Environment>::share(environment);
       return environment->CreateCoreWebView2Controller(
           window_, ControllerCompleted::make([this](HRESULT result, ICoreWebView2Controller* controller) {
-                     if (FAILED(result) || !controller) return fail_running(hresult_text(result));
+                     if (FAILED(result) || !controller) return fail_later(hresult_text(result));
                      return attach_view(controller);
                    }).get());
     });
@@ -224,18 +226,16 @@ class WebView2Shell final : public WebShell {
   }
 
   void minimize_main_window() override {
-    post_to_window_thread([this] {
+    post([this] {
       if (window_) ShowWindow(window_, SW_MINIMIZE);
     });
   }
 
   bool request_exit(int code) override {
-    return post_to_window_thread([this, code] { end_loop(code); });
+    return post([this, code] { end_loop(code); });
   }
 
-  void emit(const std::string& event, const nlohmann::json& payload) override {
-    run_script(event_script(event, payload));
-  }
+  void emit(const std::string& event, const nlohmann::json& payload) override { bridge_.emit(event, payload); }
 
   void run_on_window_thread(std::function<void()> fn) override { window_thread_.run(std::move(fn)); }
 
@@ -277,7 +277,7 @@ class WebView2Shell final : public WebShell {
     if (!window_) return S_OK;  // the window went away while the view was being made
     controller_ = ComPtr<ICoreWebView2Controller>::share(controller);
     controller->get_CoreWebView2(view_.put());
-    if (!view_) return fail_running("the web view has no content");
+    if (!view_) return fail_later("the web view has no content");
 
     if (auto coloured = controller_.query<ICoreWebView2Controller2>(IID_ICoreWebView2Controller2)) {
       coloured->put_DefaultBackgroundColor(
@@ -335,9 +335,7 @@ class WebView2Shell final : public WebShell {
       return;
     LPWSTR text = nullptr;
     if (FAILED(args->TryGetWebMessageAsString(&text))) return;  // posted as something other than a string
-    bridge_.receive(
-        to_utf8(take_com_text(text)), *this, [this](std::string script) { run_script(std::move(script)); },
-        [this] { begin_drag(); });
+    bridge_.take_message(to_utf8(take_com_text(text)), *this);
   }
 
   bool showing_own_page() {
@@ -346,18 +344,17 @@ class WebView2Shell final : public WebShell {
            is_own_page(to_utf8(take_com_text(source)), kWebView2PageOrigin);
   }
 
-  // May be called from any thread. Script runs only in our own page: events and replies never reach a
-  // page of another origin.
-  void run_script(std::string script) {
-    post_to_window_thread([this, script = std::move(script)] {
-      if (showing_own_page()) view_->ExecuteScript(to_wide(script).c_str(), nullptr);
-    });
+  // Script runs only in our own page: events and replies never reach a page of another origin.
+  void run_in_page(const std::string& script) {
+    if (showing_own_page()) view_->ExecuteScript(to_wide(script).c_str(), nullptr);
   }
 
+  // The system's move loop starts from the window's own queue, as a press on a caption would.
   void begin_drag() {
-    if (!window_) return;
+    POINT cursor;
+    if (!window_ || !GetCursorPos(&cursor)) return;
     ReleaseCapture();
-    SendMessageW(window_, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+    PostMessageW(window_, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(cursor.x, cursor.y));
   }
 
   void fit_view() {
@@ -365,7 +362,8 @@ class WebView2Shell final : public WebShell {
     if (controller_ && GetClientRect(window_, &bounds)) controller_->put_Bounds(bounds);
   }
 
-  bool post_to_window_thread(std::function<void()> fn) {
+  // Runs fn later from the window thread's loop; may be called from any thread.
+  bool post(std::function<void()> fn) {
     auto* owned = new std::function<void()>(std::move(fn));
     if (PostMessageW(dispatch_window_, kRunOnWindowThread, 0, reinterpret_cast<LPARAM>(owned))) return true;
     delete owned;
@@ -379,11 +377,14 @@ class WebView2Shell final : public WebShell {
     return false;
   }
 
-  HRESULT fail_running(const std::string& detail) {
-    const std::string message = kWindowFailed + detail;
-    std::cerr << message << std::endl;
-    tell_player(message);
-    end_loop(kStartupFailed);
+  // Reported from a completion handler: the message box and the end run from the window's own queue.
+  HRESULT fail_later(const std::string& detail) {
+    post([this, detail] {
+      const std::string message = kWindowFailed + detail;
+      std::cerr << message << std::endl;
+      tell_player(message);
+      end_loop(kStartupFailed);
+    });
     return S_OK;
   }
 
