@@ -4,12 +4,12 @@
 #include "context/app_context.h"
 #include "host/data_dir.h"
 #include "host/main_window_setup.h"
+#include "platform/failure_report.h"
 #include "platform/thread_with_stack.h"
 #include "platform/web_shell.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <optional>
 
 namespace kovalt {
@@ -19,8 +19,11 @@ namespace {
 constexpr std::size_t kContextThreadStack = 8u << 20;
 constexpr int kStartupFailed = 101;
 
+// A player who started the launcher from the Start menu has no error stream: the failure report shows
+// the message to them all the same.
 [[noreturn]] void fail_startup(const std::string& message) {
-  std::cerr << message << std::endl;
+  platform::report_failure(message);
+  std::fflush(nullptr);
   std::_Exit(kStartupFailed);
 }
 
@@ -62,7 +65,8 @@ int app_main() {
   std::string error;
   auto shell = platform::WebShell::create(std::move(settings), error);
   if (!shell) fail_startup("error while running the application: " + error);
-  if (!setup_main_window(*shell, *context, error)) fail_startup("error while running the application: " + error);
+  // The window's own messages are written for the player.
+  if (!setup_main_window(*shell, *context, error)) fail_startup(error);
   const int code = shell->run();
   // Tasks may still hold threads of the runtime; the process ends here without unwinding them.
   std::fflush(nullptr);

@@ -30,6 +30,7 @@ struct WindowEntry {
   bool resizable = true;
   bool maximizable = true;
   bool decorations = true;
+  bool shadow = true;  // the system's shadow, also around an undecorated window
   bool drag_drop = true;
   Rgba background;
   std::optional<std::string> additional_browser_args;

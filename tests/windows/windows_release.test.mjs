@@ -23,6 +23,7 @@ const version = process.env.KOVALT_VERSION;
 const standIn = process.env.KOVALT_STAND_IN;             // a Windows program that records how it was started
 const UNINSTALL_KEY = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\com.kovaltorska.launcher';
 const RUNTIME_MISSING = 'Для работы лаунчера нужна среда Microsoft Edge WebView2, а на этом компьютере её нет.';
+const LOADER_MISSING = 'Файл WebView2Loader.dll лаунчера не найден или повреждён. Переустановите лаунчер.';
 
 let work;
 let prefix;
@@ -121,14 +122,15 @@ test('the executable carries its version, nine icon sizes and the Common Control
   assert.ok(info.includes('000004b0'), 'language neutral, code page 1200');
 });
 
-test('without a WebView2 runtime the launcher tells the player so and ends with 101', () => {
-  const lonely = path.join(work, 'lonely');  // also without the loader DLL beside it
+test('without a WebView2 runtime, or without its loader, the launcher tells the player which and ends with 101', () => {
+  const lonely = path.join(work, 'lonely');  // without the loader DLL beside it
   fs.mkdirSync(lonely);
   fs.copyFileSync(path.join(build, 'KovaltOrska.exe'), path.join(lonely, 'KovaltOrska.exe'));
-  for (const folder of [build, lonely]) {
+  // Installing the runtime does not help a launcher whose own loader is missing: it has to be reinstalled.
+  for (const [folder, message] of [[build, RUNTIME_MISSING], [lonely, LOADER_MISSING]]) {
     const result = wine([path.join(folder, 'KovaltOrska.exe')]);
     assert.equal(result.status, 101, `${folder}: ${result.stderr}`);
-    assert.ok(result.stderr.includes(RUNTIME_MISSING), result.stderr);
+    assert.ok(result.stderr.includes(message), `${folder}: ${result.stderr}`);
   }
 });
 

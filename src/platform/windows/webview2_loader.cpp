@@ -1,0 +1,39 @@
+#include "platform/windows/webview2_loader.h"
+
+#include "platform/windows/module_function.h"
+
+namespace kovalt::platform::windows {
+
+namespace {
+
+using RuntimeVersionFunction = HRESULT(STDAPICALLTYPE*)(PCWSTR, LPWSTR*);
+
+constexpr const char* kLoaderMissing =
+    "Файл WebView2Loader.dll лаунчера не найден или повреждён. Переустановите лаунчер.";
+constexpr const char* kRuntimeMissing =
+    "Для работы лаунчера нужна среда Microsoft Edge WebView2, а на этом компьютере её нет. Установите "
+    "WebView2 Runtime с сайта Microsoft и запустите лаунчер снова.";
+
+bool runtime_installed(RuntimeVersionFunction runtime_version) {
+  LPWSTR version = nullptr;
+  const HRESULT result = runtime_version(nullptr, &version);
+  const bool found = SUCCEEDED(result) && version && *version;
+  CoTaskMemFree(version);
+  return found;
+}
+
+}  // namespace
+
+std::variant<WebView2Loader, std::string> load_webview2_loader() {
+  const HMODULE module = LoadLibraryW(L"WebView2Loader.dll");
+  WebView2Loader loader;
+  loader.create_environment =
+      module_function<CreateEnvironmentFunction>(module, "CreateCoreWebView2EnvironmentWithOptions");
+  const auto runtime_version =
+      module_function<RuntimeVersionFunction>(module, "GetAvailableCoreWebView2BrowserVersionString");
+  if (!loader.create_environment || !runtime_version) return std::string(kLoaderMissing);
+  if (!runtime_installed(runtime_version)) return std::string(kRuntimeMissing);
+  return loader;
+}
+
+}  // namespace kovalt::platform::windows
