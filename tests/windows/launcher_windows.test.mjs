@@ -30,10 +30,6 @@ const BROWSER_ENDED = 'Среда Microsoft Edge WebView2 неожиданно �
 const QUERY_DELAY_MS = 1200;
 const sha256 = (file) => crypto.createHash('sha256').update(fs.readFileSync(file)).digest('hex');
 
-// Until the window layer's mends reach this branch, the launcher breaks these rules (a link click holds the
-// window thread for good, boxes open inside handlers, failures go unnoticed): the cases are run and reported,
-// not counted. Empty this once they pass.
-const PENDING = 'the window layer breaks these rules until its mends land';
 
 let work;
 let stack;
@@ -184,7 +180,7 @@ const SESSION_STEPS = [
 ];
 const sessionRun = () => (session ??= runLauncher('session', { steps: SESSION_STEPS, timeoutMs: 180000 }));
 
-test('the session ends by itself after the game started, within WebView2\'s rules, all released', { skip: SKIP, todo: PENDING, timeout: 240000 }, async () => {
+test('the session ends by itself after the game started, within WebView2\'s rules, all released', { skip: SKIP, timeout: 240000 }, async () => {
   const run = await sessionRun();
   assert.equal(run.code, 0, describe(run));
   assertNoBreach(run);
@@ -192,7 +188,7 @@ test('the session ends by itself after the game started, within WebView2\'s rule
   assert.ok(run.records.some((r) => r.scenario === 'played'), 'every step was played');
 });
 
-test('the web view starts with the data folder, arguments and settings of the players\' build', { skip: SKIP, todo: PENDING, timeout: 240000 }, async () => {
+test('the web view starts with the data folder, arguments and settings of the players\' build', { skip: SKIP, timeout: 240000 }, async () => {
   const run = await sessionRun();
   const environment = run.records.find((r) => r.call === 'CreateCoreWebView2EnvironmentWithOptions');
   assert.match(environment.user_data_folder, /\\AppData\\Roaming\\com\.kovaltorska\.launcher\\webview$/);
@@ -204,7 +200,7 @@ test('the web view starts with the data folder, arguments and settings of the pl
   assert.equal(navigate.settings.IsZoomControlEnabled, false);
 });
 
-test('every page file is served from the asset table with its type; an unknown path is not found', { skip: SKIP, todo: PENDING, timeout: 240000 }, async () => {
+test('every page file is served from the asset table with its type; an unknown path is not found', { skip: SKIP, timeout: 240000 }, async () => {
   const run = await sessionRun();
   const fetched = run.records.filter((r) => r.fetch && r.load === 1);
   assert.deepEqual(fetched.map((r) => r.fetch), pageFiles().map((p) => p.uri));
@@ -212,7 +208,7 @@ test('every page file is served from the asset table with its type; an unknown p
   assert.ok(run.records.find((r) => r.document_created && r.load === 1).token_found);
 });
 
-test('get_config, query_server and sync answer the page, with progress, and the build is on disk', { skip: SKIP, todo: PENDING, timeout: 240000 }, async () => {
+test('get_config, query_server and sync answer the page, with progress, and the build is on disk', { skip: SKIP, timeout: 240000 }, async () => {
   const run = await sessionRun();
   const [config] = replies(run, 1).filter((r) => r.load === 1);
   assert.equal(config.ok, true);
@@ -231,7 +227,7 @@ test('get_config, query_server and sync answer the page, with progress, and the 
   assert.ok(!fs.existsSync(path.join(buildDir, STRAY_FILE)), 'the stray file is removed');
 });
 
-test('open_link answers at once and hands the link to the shell from the window\'s loop; copy_text answers', { skip: SKIP, todo: PENDING, timeout: 240000 }, async () => {
+test('open_link answers at once and hands the link to the shell from the window\'s loop; copy_text answers', { skip: SKIP, timeout: 240000 }, async () => {
   const run = await sessionRun();
   const end = stepEnd(run, 'open_link');
   assert.equal(end?.end, 'done', describe(run));
@@ -244,13 +240,13 @@ test('open_link answers at once and hands the link to the shell from the window\
   assert.equal(fs.readFileSync(stack.paths.clipRecord + '.input', 'utf8'), ALLOWED_STEAM_ID);
 });
 
-test('messages from another origin, a frame, with a wrong or non-string token or not a string are dropped', { skip: SKIP, todo: PENDING, timeout: 240000 }, async () => {
+test('messages from another origin, a frame, with a wrong or non-string token or not a string are dropped', { skip: SKIP, timeout: 240000 }, async () => {
   const run = await sessionRun();
   for (const id of [6, 7, 8, 9, 10]) assert.deepEqual(replies(run, id), [], `message ${id} was answered`);
   assert.equal(replies(run, 11)[0]?.ok, true, 'the bridge still answers its own page');
 });
 
-test('the view gets the keyboard, hides while minimised, follows the window and is reloaded after its renderer died', { skip: SKIP, todo: PENDING, timeout: 240000 }, async () => {
+test('the view gets the keyboard, hides while minimised, follows the window and is reloaded after its renderer died', { skip: SKIP, timeout: 240000 }, async () => {
   const run = await sessionRun();
   const controller = (name) => run.records.filter((r) => r.controller === name);
   const firstStep = run.records.findIndex((r) => r.step && 'begin' in r);
@@ -270,7 +266,7 @@ test('the view gets the keyboard, hides while minimised, follows the window and 
   assert.equal(replies(run, 1).filter((r) => r.step === 'after renderer exit').length, 1);
 });
 
-test('a reply of the page before a reload never settles a call of the reloaded page', { skip: SKIP, todo: PENDING, timeout: 240000 }, async () => {
+test('a reply of the page before a reload never settles a call of the reloaded page', { skip: SKIP, timeout: 240000 }, async () => {
   const run = await sessionRun();
   const reload = run.records.find((r) => r.cause === 'page');
   assert.ok(reload, describe(run));
@@ -279,7 +275,7 @@ test('a reply of the page before a reload never settles a call of the reloaded p
   assert.equal(settled[0].value.host, '127.0.0.1', 'the reloaded page got its own get_config');
 });
 
-test('launch starts the game with the build mods, connected to the server, and the launcher ends with 0', { skip: SKIP, todo: PENDING, timeout: 240000 }, async () => {
+test('launch starts the game with the build mods, connected to the server, and the launcher ends with 0', { skip: SKIP, timeout: 240000 }, async () => {
   const run = await sessionRun();
   const mods = BUILD_MODS.map((dir) => `${GAME_DIR}\\!KovaltOrska\\${dir}`).join(';');
   const args = [`-mod=${mods}`, `-connect=127.0.0.1:${GAME_PORT}:${stack.a2s.port}`];
@@ -292,7 +288,7 @@ test('launch starts the game with the build mods, connected to the server, and t
   assert.equal(processEnd(run).browser_ended, true, 'the browser wrote its storage and ended before the launcher');
 });
 
-test('an offered update is installed by the real installer, silently, in the launcher\'s folder', { skip: SKIP, todo: PENDING, timeout: 300000 }, async () => {
+test('an offered update is installed by the real installer, silently, in the launcher\'s folder', { skip: SKIP, timeout: 300000 }, async () => {
   const [major, minor, patch] = process.env.KOVALT_VERSION.split('.').map(Number);
   const next = `${major}.${minor}.${patch + 1}`;
   const installer = makeInstaller({ build, work, release: next });
@@ -325,7 +321,7 @@ for (const [name, fail, steps, message] of [
   ['the page cannot be navigated to', 'navigate', [], WINDOW_FAILED],
   ['the browser process dies', '', [{ name: 'browser exit', do: 'browser_exit', pause_ms: 5000 }], BROWSER_ENDED],
 ]) {
-  test(`${name}: a message box and exit code 101`, { skip: SKIP, todo: PENDING, timeout: 120000 }, async () => {
+  test(`${name}: a message box and exit code 101`, { skip: SKIP, timeout: 120000 }, async () => {
     const run = await runLauncher(fail || 'browser', { fail, steps, timeoutMs: 60000 });
     assertFailureShown(run, message);
     assertNoBreach(run);
