@@ -40,7 +40,10 @@ windows_build_job=$!
 
 cd "$build"
 linux_tests=0
-xvfb-run -a -s '-screen 0 1920x1080x24' ctest --output-on-failure -j "$(nproc)" --timeout 600 || linux_tests=$?
+# A session bus of the run's own: without one, GLib starts one through the X display for the first test that
+# asks, and that bus's launcher ends a process by a number that in another test's process namespace is the test.
+xvfb-run -a -s '-screen 0 1920x1080x24' dbus-run-session -- ctest --output-on-failure -j "$(nproc)" --timeout 600 ||
+  linux_tests=$?
 
 windows_build_status=0
 wait "$windows_build_job" || windows_build_status=$?

@@ -352,9 +352,15 @@ TEST_F(UpdInstall, AVerifiedPackageGoesToTheDesktopHandlerAndTheLauncherEnds) {
   offer("/dl/setup.deb", bytes, "0.2.3", key->signature_base64(bytes, "timestamp:1\tfile:k_0.2.3_.deb\tversion:0.2.3"));
 
   // The shell cannot take the exit request here, so the process ends at once with code 0, without a reply.
-  TimedApp app;
-  app.exit_accepted = false;
-  EXPECT_EXIT(upd_install(app), ::testing::ExitedWithCode(0), "");
+  // The handle and its window thread are made in the process that runs the statement: a thread of the
+  // test's own is not copied into it.
+  EXPECT_EXIT(
+      {
+        TimedApp app;
+        app.exit_accepted = false;
+        upd_install(app);
+      },
+      ::testing::ExitedWithCode(0), "");
   EXPECT_TRUE(log_lines().empty());
 
   for (int i = 0; i < 100 && !std::filesystem::exists(handed); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -282,6 +282,8 @@ test('launch starts the game with the build mods, connected to the server, and t
   const program = `${GAME_DIR}\\DayZ_x64.exe`;
   assert.deepEqual(replies(run, 2).filter((r) => r.step === 'launch').map((r) => [r.ok, r.value]),
     [[true, [program, ...args].join(' ')]]);
+  // The game records its start once it runs, which may be after the launcher has ended.
+  for (let i = 0; i < 300 && !fs.existsSync(stack.paths.gameRecord); i++) await new Promise((r) => setTimeout(r, 100));
   const recorded = fs.readFileSync(stack.paths.gameRecord, 'utf8').split('\0');
   assert.deepEqual(recorded.slice(1), [...args, '']);
   assert.equal(run.code, 0);
@@ -303,7 +305,7 @@ test('an offered update is installed by the real installer, silently, in the lau
   const folder = windowsPath(stack.paths.launcherDir);
   assert.equal(started.length, 1, describe(run));
   assert.ok(started[0].started, 'the installer was started');
-  assert.equal(started[0].parameters, `/S /UPDATE /D=${folder}`);
+  assert.equal(started[0].parameters, `/S /UPDATE /R /ARGS /D=${folder}`);
   assertNoBreach(run);
   const installedVersion = () => stack.wine(['reg', 'query',
     'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\com.kovaltorska.launcher', '/v', 'DisplayVersion'])
@@ -311,6 +313,14 @@ test('an offered update is installed by the real installer, silently, in the lau
   for (let i = 0; i < 240 && installedVersion() !== next; i++) await new Promise((r) => setTimeout(r, 500));
   assert.equal(installedVersion(), next);
   assert.ok(fs.readFileSync(path.join(stack.paths.launcherDir, 'KovaltOrska.exe')).equals(fs.readFileSync(path.join(build, 'KovaltOrska.exe'))));
+  // The installer starts the installed launcher again (the first one has ended). With the installed
+  // WebView2 loader, which finds no runtime here, it waits on its message box; the test ends it.
+  const launcherRuns = () => stack.wine(['tasklist', '/FI', 'IMAGENAME eq KovaltOrska.exe', '/NH', '/FO', 'CSV'])
+    .stdout.includes('"KovaltOrska.exe"');
+  let relaunched = false;
+  for (let i = 0; i < 120 && !(relaunched = launcherRuns()); i++) await new Promise((r) => setTimeout(r, 500));
+  stack.wine(['taskkill', '/F', '/IM', 'KovaltOrska.exe']);
+  assert.ok(relaunched, 'the installer started the installed launcher again');
 });
 
 // Each way the web view fails: the player is told, in a box opened outside WebView2's handlers, and the

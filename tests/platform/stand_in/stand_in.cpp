@@ -8,7 +8,8 @@
 //   KOVALT_STAND_IN_ANSWER  a file whose bytes are printed on standard output
 //   KOVALT_STAND_IN_HOLD    a file: the program runs on while it exists (at most five minutes)
 // Copies that a test starts side by side under other names (Steam and the game) each record to their own
-// file: a file "<own path>.record-to" beside a copy names its record in place of KOVALT_STAND_IN_RECORD.
+// file: a file "<own path>.record-to" beside a copy names its record in place of KOVALT_STAND_IN_RECORD, and
+// a file "<own path>.read-input" makes that copy alone read its input, as KOVALT_STAND_IN_INPUT does.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -99,7 +100,7 @@ void record(const fs::path& record, const std::vector<std::string>& args) {
 #ifdef _WIN32
   std::ofstream(beside(record, ".line"), std::ios::binary) << utf8_of(fs::path(GetCommandLineW()));
 #endif
-  if (std::getenv("KOVALT_STAND_IN_INPUT")) {
+  if (std::getenv("KOVALT_STAND_IN_INPUT") || fs::exists(beside(own_path(), ".read-input"))) {
     binary_mode(stdin);
     std::ofstream(beside(record, ".input"), std::ios::binary) << read_all(std::cin);
   }

@@ -29,12 +29,10 @@ export async function startWindowsStack({ dir, programs, queryDelayMs }) {
   const records = path.join(dir, 'records');
   fs.mkdirSync(records, { recursive: true });
   const driveC = (windowsPath) => path.join(prefix, 'drive_c', ...windowsPath.replace(/^C:\\/, '').split('\\'));
-  // The launcher's window lives on the X display of the test (a virtual one); the copied clip.exe records
-  // what it is given.
-  // what it is given. The tests' own tasklist and clip.exe are native programs, which wine runs in place of
-  // its built-in ones only when told.
+  // The launcher's window lives on the X display of the test (a virtual one). The tests' own tasklist and
+  // clip.exe are native programs, which wine runs in place of its built-in ones only when told.
   const wineEnv = {
-    ...process.env, WINEPREFIX: prefix, WINEDEBUG: '-all', KOVALT_STAND_IN_INPUT: '1',
+    ...process.env, WINEPREFIX: prefix, WINEDEBUG: '-all',
     WINEDLLOVERRIDES: 'winemenubuilder.exe,mscoree,mshtml=;tasklist.exe,clip.exe=n',
   };
   for (const name of ['http_proxy', 'https_proxy', 'all_proxy', 'HTTP_PROXY', 'HTTPS_PROXY', 'ALL_PROXY']) delete wineEnv[name];
@@ -49,6 +47,7 @@ export async function startWindowsStack({ dir, programs, queryDelayMs }) {
   fs.copyFileSync(programs.tasklist, path.join(system, 'tasklist.exe'));
   fs.copyFileSync(programs.standIn, path.join(system, 'clip.exe'));
   fs.writeFileSync(path.join(system, 'clip.exe.record-to'), windowsPath(path.join(records, 'clip')));
+  fs.writeFileSync(path.join(system, 'clip.exe.read-input'), '');
   wine(['reg', 'add', 'HKCU\\Software\\Valve\\Steam', '/v', 'SteamPath', '/d', STEAM_DIR, '/f']);
   const setSteamUser = (id) => wine(['reg', 'add', 'HKCU\\Software\\Valve\\Steam\\ActiveProcess', '/v', 'ActiveUser',
     '/t', 'REG_DWORD', '/d', id, '/f']);
@@ -79,7 +78,7 @@ export async function startWindowsStack({ dir, programs, queryDelayMs }) {
   const stop = async () => {
     for (const service of services.reverse()) await service.stop();
     services.length = 0;
-    wine(['wineserver', '-k']);
+    spawnSync('wineserver', ['-k'], { timeout: 120_000, env: wineEnv });
   };
   try {
     const nginx = await startNginx({ root: www, workDir: path.join(dir, 'nginx'), refusedSteamId: REFUSED_STEAM_ID });
