@@ -25,6 +25,15 @@ View* the_view = nullptr;
 int open_controllers = 0;
 long long registrations = 0;
 
+// A getter's answer: refused off the environment's thread or without a place for the value, as every call is.
+template <typename T, typename V>
+HRESULT answer(const char* method, T* out, const V& value) {
+  ON_THREAD(method);
+  if (!out) return E_POINTER;
+  *out = value;
+  return S_OK;
+}
+
 std::string read_file(const std::wstring& path) {
   std::ifstream in(std::filesystem::path(path), std::ios::binary);
   std::stringstream text;
@@ -94,10 +103,7 @@ class Response final : public Object<UnimplementedWebResourceResponse> {
     if (content_) content_->Release();
   }
   HRESULT STDMETHODCALLTYPE get_StatusCode(int* status) override {
-    ON_THREAD("ICoreWebView2WebResourceResponse::get_StatusCode");
-    if (!status) return E_POINTER;
-    *status = status_;
-    return S_OK;
+    return answer("ICoreWebView2WebResourceResponse::get_StatusCode", status, status_);
   }
   HRESULT STDMETHODCALLTYPE put_StatusCode(int status) override {
     ON_THREAD("ICoreWebView2WebResourceResponse::put_StatusCode");
@@ -158,10 +164,7 @@ class ResourceRequestedArgs final : public Object<UnimplementedWebResourceReques
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* context) override {
-    ON_THREAD("ICoreWebView2WebResourceRequestedEventArgs::get_ResourceContext");
-    if (!context) return E_POINTER;
-    *context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT;
-    return S_OK;
+    return answer("ICoreWebView2WebResourceRequestedEventArgs::get_ResourceContext", context, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT);
   }
   Response* response() const { return response_.get(); }
 
@@ -201,10 +204,7 @@ class ProcessFailedArgs final : public Object<UnimplementedProcessFailedEventArg
   explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind)
       : Object("ICoreWebView2ProcessFailedEventArgs", {&IID_ICoreWebView2ProcessFailedEventArgs}), kind_(kind) {}
   HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
-    ON_THREAD("ICoreWebView2ProcessFailedEventArgs::get_ProcessFailedKind");
-    if (!kind) return E_POINTER;
-    *kind = kind_;
-    return S_OK;
+    return answer("ICoreWebView2ProcessFailedEventArgs::get_ProcessFailedKind", kind, kind_);
   }
 
  private:
@@ -217,16 +217,10 @@ class BrowserExitedArgs final : public Object<UnimplementedBrowserProcessExitedE
       : Object("ICoreWebView2BrowserProcessExitedEventArgs", {&IID_ICoreWebView2BrowserProcessExitedEventArgs}),
         kind_(kind) {}
   HRESULT STDMETHODCALLTYPE get_BrowserProcessExitKind(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND* kind) override {
-    ON_THREAD("ICoreWebView2BrowserProcessExitedEventArgs::get_BrowserProcessExitKind");
-    if (!kind) return E_POINTER;
-    *kind = kind_;
-    return S_OK;
+    return answer("ICoreWebView2BrowserProcessExitedEventArgs::get_BrowserProcessExitKind", kind, kind_);
   }
   HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32* id) override {
-    ON_THREAD("ICoreWebView2BrowserProcessExitedEventArgs::get_BrowserProcessId");
-    if (!id) return E_POINTER;
-    *id = 4242;
-    return S_OK;
+    return answer("ICoreWebView2BrowserProcessExitedEventArgs::get_BrowserProcessId", id, 4242);
   }
 
  private:
@@ -243,28 +237,16 @@ class NavigationStartingArgs final : public Object<UnimplementedNavigationStarti
     return hand_out(wide(uri_), uri);
   }
   HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
-    ON_THREAD("ICoreWebView2NavigationStartingEventArgs::get_NavigationId");
-    if (!id) return E_POINTER;
-    *id = id_;
-    return S_OK;
+    return answer("ICoreWebView2NavigationStartingEventArgs::get_NavigationId", id, id_);
   }
   HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override {
-    ON_THREAD("ICoreWebView2NavigationStartingEventArgs::get_IsUserInitiated");
-    if (!value) return E_POINTER;
-    *value = FALSE;
-    return S_OK;
+    return answer("ICoreWebView2NavigationStartingEventArgs::get_IsUserInitiated", value, FALSE);
   }
   HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* value) override {
-    ON_THREAD("ICoreWebView2NavigationStartingEventArgs::get_IsRedirected");
-    if (!value) return E_POINTER;
-    *value = FALSE;
-    return S_OK;
+    return answer("ICoreWebView2NavigationStartingEventArgs::get_IsRedirected", value, FALSE);
   }
   HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override {
-    ON_THREAD("ICoreWebView2NavigationStartingEventArgs::get_Cancel");
-    if (!cancel) return E_POINTER;
-    *cancel = cancel_;
-    return S_OK;
+    return answer("ICoreWebView2NavigationStartingEventArgs::get_Cancel", cancel, cancel_);
   }
   HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
     ON_THREAD("ICoreWebView2NavigationStartingEventArgs::put_Cancel");
@@ -285,22 +267,13 @@ class NavigationCompletedArgs final : public Object<UnimplementedNavigationCompl
       : Object("ICoreWebView2NavigationCompletedEventArgs", {&IID_ICoreWebView2NavigationCompletedEventArgs}),
         id_(id), success_(success) {}
   HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override {
-    ON_THREAD("ICoreWebView2NavigationCompletedEventArgs::get_IsSuccess");
-    if (!success) return E_POINTER;
-    *success = success_ ? TRUE : FALSE;
-    return S_OK;
+    return answer("ICoreWebView2NavigationCompletedEventArgs::get_IsSuccess", success, success_ ? TRUE : FALSE);
   }
   HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) override {
-    ON_THREAD("ICoreWebView2NavigationCompletedEventArgs::get_WebErrorStatus");
-    if (!status) return E_POINTER;
-    *status = success_ ? COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN : COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED;
-    return S_OK;
+    return answer("ICoreWebView2NavigationCompletedEventArgs::get_WebErrorStatus", status, success_ ? COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN : COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED);
   }
   HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
-    ON_THREAD("ICoreWebView2NavigationCompletedEventArgs::get_NavigationId");
-    if (!id) return E_POINTER;
-    *id = id_;
-    return S_OK;
+    return answer("ICoreWebView2NavigationCompletedEventArgs::get_NavigationId", id, id_);
   }
 
  private:
@@ -313,16 +286,10 @@ class ContentLoadingArgs final : public Object<UnimplementedContentLoadingEventA
   explicit ContentLoadingArgs(UINT64 id)
       : Object("ICoreWebView2ContentLoadingEventArgs", {&IID_ICoreWebView2ContentLoadingEventArgs}), id_(id) {}
   HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* value) override {
-    ON_THREAD("ICoreWebView2ContentLoadingEventArgs::get_IsErrorPage");
-    if (!value) return E_POINTER;
-    *value = FALSE;
-    return S_OK;
+    return answer("ICoreWebView2ContentLoadingEventArgs::get_IsErrorPage", value, FALSE);
   }
   HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
-    ON_THREAD("ICoreWebView2ContentLoadingEventArgs::get_NavigationId");
-    if (!id) return E_POINTER;
-    *id = id_;
-    return S_OK;
+    return answer("ICoreWebView2ContentLoadingEventArgs::get_NavigationId", id, id_);
   }
 
  private:
@@ -374,10 +341,7 @@ HRESULT Environment::CreateCoreWebView2Controller(HWND parent,
 
 HRESULT Environment::CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
                                                ICoreWebView2WebResourceResponse** response) {
-  ON_THREAD("ICoreWebView2Environment::CreateWebResourceResponse");
-  if (!response) return E_POINTER;
-  *response = new Response(content, status, utf8(reason), utf8(headers));
-  return S_OK;
+  return answer("ICoreWebView2Environment::CreateWebResourceResponse", response, new Response(content, status, utf8(reason), utf8(headers)));
 }
 
 HRESULT Environment::get_BrowserVersionString(LPWSTR* version) {
@@ -449,10 +413,7 @@ HRESULT Controller::get_CoreWebView2(ICoreWebView2** view) {
 }
 
 HRESULT Controller::get_IsVisible(BOOL* visible) {
-  ON_THREAD("ICoreWebView2Controller::get_IsVisible");
-  if (!visible) return E_POINTER;
-  *visible = visible_ ? TRUE : FALSE;
-  return S_OK;
+  return answer("ICoreWebView2Controller::get_IsVisible", visible, visible_ ? TRUE : FALSE);
 }
 
 HRESULT Controller::put_IsVisible(BOOL visible) {
@@ -464,10 +425,7 @@ HRESULT Controller::put_IsVisible(BOOL visible) {
 }
 
 HRESULT Controller::get_Bounds(RECT* bounds) {
-  ON_THREAD("ICoreWebView2Controller::get_Bounds");
-  if (!bounds) return E_POINTER;
-  *bounds = bounds_;
-  return S_OK;
+  return answer("ICoreWebView2Controller::get_Bounds", bounds, bounds_);
 }
 
 HRESULT Controller::put_Bounds(RECT bounds) {
@@ -508,17 +466,11 @@ HRESULT Controller::Close() {
 }
 
 HRESULT Controller::get_ParentWindow(HWND* parent) {
-  ON_THREAD("ICoreWebView2Controller::get_ParentWindow");
-  if (!parent) return E_POINTER;
-  *parent = parent_;
-  return S_OK;
+  return answer("ICoreWebView2Controller::get_ParentWindow", parent, parent_);
 }
 
 HRESULT Controller::get_DefaultBackgroundColor(COREWEBVIEW2_COLOR* color) {
-  ON_THREAD("ICoreWebView2Controller2::get_DefaultBackgroundColor");
-  if (!color) return E_POINTER;
-  *color = background_;
-  return S_OK;
+  return answer("ICoreWebView2Controller2::get_DefaultBackgroundColor", color, background_);
 }
 
 HRESULT Controller::put_DefaultBackgroundColor(COREWEBVIEW2_COLOR color) {
@@ -529,10 +481,7 @@ HRESULT Controller::put_DefaultBackgroundColor(COREWEBVIEW2_COLOR color) {
 }
 
 HRESULT Controller::get_AllowExternalDrop(BOOL* allow) {
-  ON_THREAD("ICoreWebView2Controller4::get_AllowExternalDrop");
-  if (!allow) return E_POINTER;
-  *allow = external_drop_;
-  return S_OK;
+  return answer("ICoreWebView2Controller4::get_AllowExternalDrop", allow, external_drop_);
 }
 
 HRESULT Controller::put_AllowExternalDrop(BOOL allow) {
