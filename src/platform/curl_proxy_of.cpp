@@ -29,21 +29,33 @@ std::optional<std::string> curl_no_proxy_entry(std::string_view pattern) {
   return std::string(pattern);
 }
 
+// A proxy written without a scheme is an HTTP proxy, except the "socks" entry: Windows speaks SOCKS
+// version 4 to it.
+std::string curl_proxy_address(std::string_view address, bool socks) {
+  if (address.find("://") != std::string_view::npos || !socks) return std::string(address);
+  return "socks4://" + std::string(address);
+}
+
 }  // namespace
 
 std::optional<CurlProxy> curl_proxy_of(std::string_view proxy_list, std::string_view bypass_list,
                                        std::string_view url) {
   const std::string_view scheme = url.substr(0, url.find(':'));
-  std::optional<std::string> proxy;
+  // The scheme's own entry, else one for every scheme, else the SOCKS proxy, which takes every scheme
+  // that has none of its own.
+  std::optional<std::string> own, every, socks;
   for (const std::string_view entry : entries_of(proxy_list)) {
     const std::size_t equals = entry.find('=');
     if (equals == std::string_view::npos) {
-      if (!proxy) proxy = std::string(entry);  // one proxy for every scheme
-    } else if (entry.substr(0, equals) == scheme && equals + 1 < entry.size()) {
-      proxy = std::string(entry.substr(equals + 1));
-      break;
+      if (!every) every = curl_proxy_address(entry, false);
+      continue;
     }
+    const std::string_view key = entry.substr(0, equals), address = entry.substr(equals + 1);
+    if (address.empty()) continue;
+    if (key == scheme && !own) own = curl_proxy_address(address, false);
+    if (key == "socks" && !socks) socks = curl_proxy_address(address, true);
   }
+  auto proxy = own ? own : every ? every : socks;
   if (!proxy) return std::nullopt;
   std::string no_proxy;
   for (const std::string_view pattern : entries_of(bypass_list))

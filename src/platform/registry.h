@@ -15,7 +15,8 @@ enum class RegistryHive { current_user, local_machine };
 // value is missing or holds no text.
 std::optional<std::string> registry_string(RegistryHive hive, std::string_view key, std::string_view value);
 
-// A 32-bit number value; nothing when it is missing or not such a number.
+// A 32-bit number value, kept in either byte order (REG_DWORD or REG_DWORD_BIG_ENDIAN); nothing when it is
+// missing or not such a number.
 std::optional<std::uint32_t> registry_dword(RegistryHive hive, std::string_view key, std::string_view value);
 
 }  // namespace kovalt::platform

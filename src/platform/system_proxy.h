@@ -17,8 +17,9 @@ struct CurlProxy {
 std::optional<CurlProxy> system_proxy(std::string_view url);
 
 // curl's form of Windows' proxy settings: `proxy_list` is "host:port" for every scheme or
-// "scheme=host:port" entries split by ';' or white space; `bypass_list` holds host patterns split the same
-// way, "<local>" standing for host names without a dot.
+// "scheme=host:port" entries split by ';' or white space, "socks=host:port" being a SOCKS proxy for the
+// schemes that have none of their own; `bypass_list` holds host patterns split the same way, "<local>"
+// standing for host names without a dot.
 std::optional<CurlProxy> curl_proxy_of(std::string_view proxy_list, std::string_view bypass_list,
                                        std::string_view url);
 

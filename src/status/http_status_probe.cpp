@@ -1,6 +1,6 @@
 #include "status/http_status_probe.h"
 
-#include "platform/curl_system_proxy.h"
+#include "platform/curl_system_network.h"
 #include "platform/json_nesting.h"
 
 #include <curl/curl.h>
@@ -52,7 +52,7 @@ std::optional<ServerStatus> http_status_probe(const std::string& url) {
   if (!curl) return std::nullopt;
   std::string body;
   curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-  platform::use_system_proxy(curl.get(), url);
+  platform::use_system_network(curl.get(), url);
   curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, kTimeoutMs);
   // The usual behaviour of an HTTP client: HTTP(S) only, redirects followed.
   curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");

@@ -1,6 +1,6 @@
 #include "sync/http_client.h"
 
-#include "platform/curl_system_proxy.h"
+#include "platform/curl_system_network.h"
 #include "sync/file_hash.h"
 
 #include <curl/curl.h>
@@ -114,7 +114,7 @@ GetOutcome HttpClient::get(const std::string& url, const std::vector<std::string
   Transfer transfer{curl, sink};
   handle_->error_buffer[0] = '\0';
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  platform::use_system_proxy(curl, url);
+  platform::use_system_network(curl, url);
   curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,

@@ -1,7 +1,7 @@
 #include "update/update_http.h"
 
 #include "context/identity.h"
-#include "platform/curl_system_proxy.h"
+#include "platform/curl_system_network.h"
 
 #include <curl/curl.h>
 
@@ -70,7 +70,7 @@ std::variant<UpdateResponse, std::string> update_get(const UpdateRequest& reques
 
   CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-  platform::use_system_proxy(c, request.url);
+  platform::use_system_network(c, request.url);
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(c, CURLOPT_USERAGENT, agent.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");

@@ -73,12 +73,14 @@ TEST_F(SteamRegistryTest, MachineWideInstallPathWhenTheUserPathFails) {
   EXPECT_EQ(steam_dir(), dir / "machine steam");
 }
 
-TEST_F(SteamRegistryTest, ActiveUserIsReadAsA32BitNumber) {
+TEST_F(SteamRegistryTest, ActiveUserIsReadAsA32BitNumberInEitherByteOrder) {
   const std::string key = std::string(kSteamKey) + "\\ActiveProcess";
   EXPECT_EQ(steam_active_user(), std::nullopt) << "no value";
-  for (const std::uint32_t stored : {12345u, 0u, 4294967295u}) {
-    registry.set_dword(RegistryHive::current_user, key, "ActiveUser", stored);
-    EXPECT_EQ(steam_active_user(), stored);
+  for (const bool big_endian : {false, true}) {
+    for (const std::uint32_t stored : {12345u, 0u, 4294967295u, 0x01020304u}) {
+      registry.set_dword(RegistryHive::current_user, key, "ActiveUser", stored, big_endian);
+      EXPECT_EQ(steam_active_user(), stored) << (big_endian ? "big-endian " : "") << stored;
+    }
   }
 #ifdef _WIN32  // a number kept as text is another type in the Windows registry
   registry.set_string(RegistryHive::current_user, key, "ActiveUser", "12345");

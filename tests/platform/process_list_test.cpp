@@ -20,9 +20,8 @@ namespace fs = std::filesystem;
 
 #ifdef _WIN32
 
-// tasklist is the system's: the build puts a stand-in beside this test program, in a folder of its own (the
-// system finds a bare program name in the program's own folder first), which answers in its place and
-// records how it was asked.
+// tasklist is the system's: in these tests' wine prefix the stand-in is tasklist in the system folder, and
+// answers in its place and records how it was asked.
 class TasklistTest : public ::testing::Test {
  protected:
   bool running_by_answer(const std::string& answer, std::string_view name) {

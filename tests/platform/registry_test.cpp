@@ -52,6 +52,9 @@ TEST_F(RegistryTest, StringsAreReadAsStoredAndOtherTypesAreAbsent) {
   const DWORD number = 76561;
   set(L"Number", REG_DWORD, &number, sizeof number);
   set(L"Bytes", REG_BINARY, "\x01\x02", 2);
+  set(L"BigEndian", REG_DWORD_BIG_ENDIAN, "\x00\x00\x30\x39", 4);
+  set(L"LongBigEndian", REG_DWORD_BIG_ENDIAN, "\x00\x00\x00\x00\x00\x00\x30\x39", 8);
+  set(L"Quad", REG_QWORD, "\x39\x30\x00\x00\x00\x00\x00\x00", 8);
 
   const auto text = [](const char* value) {
     return platform::registry_string(RegistryHive::current_user, "software\\kovaltorskaplatformtest", value);
@@ -71,6 +74,9 @@ TEST_F(RegistryTest, StringsAreReadAsStoredAndOtherTypesAreAbsent) {
     return platform::registry_dword(RegistryHive::current_user, "Software\\KovaltOrskaPlatformTest", value);
   };
   EXPECT_EQ(dword("Number"), 76561u);
+  EXPECT_EQ(dword("BigEndian"), 12345u);
+  EXPECT_EQ(dword("LongBigEndian"), std::nullopt);
+  EXPECT_EQ(dword("Quad"), std::nullopt);
   EXPECT_EQ(dword("Plain"), std::nullopt);
   EXPECT_EQ(dword("Missing"), std::nullopt);
 }

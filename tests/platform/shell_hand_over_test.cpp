@@ -5,10 +5,11 @@
 #include "platform/clipboard.h"
 #include "platform/installer_start.h"
 #include "platform/os_error.h"
-#include "support/stand_in.h"
+#include "platform/url_opener.h"
 #include "platform/utf8_path.h"
 #include "support/recording_app.h"
 #include "support/scoped_env.h"
+#include "support/stand_in.h"
 #include "support/temp_dir.h"
 #include "update/installer_kind.h"
 
@@ -20,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(CopyToClipboard, FeedsClipExeTheTextAloneOnItsInput) {
-  // clip.exe is the system's: the build puts a stand-in beside the test program, where the system looks first.
+  // clip.exe is the system's: in these tests' wine prefix the stand-in is clip.exe in the system folder.
   test::TempDir dir;
   const auto record = dir / "record.txt";
   test::ScopedEnv recording("KOVALT_STAND_IN_RECORD", platform::utf8_of(record));
@@ -57,6 +58,19 @@ TEST(StartInstaller, AFileTheShellCannotFindGivesTheSystemsText) {
   const auto started = platform::start_installer(app, {dir / "missing.exe", "/S"});
   ASSERT_FALSE(started.ok());
   EXPECT_EQ(started.error(), platform::os_error_text(2));  // ERROR_FILE_NOT_FOUND
+}
+
+// A player without Steam has nothing that opens steam:// links; the text names what could not be opened.
+TEST(ShellHandOver, WithoutAnAssociatedProgramTheTextNamesTheLinkOrTheInstaller) {
+  test::TempDir dir;
+  test::write_file(dir / "setup.kovalt-unknown", "MZ");
+  test::RecordingApp app;
+  const auto link = platform::open_url(app, "steam://url/CommunityFilePage/123");
+  ASSERT_FALSE(link.ok());
+  EXPECT_EQ(link.error(), "no application is associated with the link");
+  const auto installer = platform::start_installer(app, {dir / "setup.kovalt-unknown", "/S"});
+  ASSERT_FALSE(installer.ok());
+  EXPECT_EQ(installer.error(), "no application is associated with the installer");
 }
 
 }  // namespace

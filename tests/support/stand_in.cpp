@@ -35,6 +35,8 @@ StandInRecord read_record(const std::filesystem::path& record) {
   if (recorded.cwd.ends_with('\n')) recorded.cwd.pop_back();
   recorded.line = side_file(record, ".line");
   recorded.input = side_file(record, ".input");
+  recorded.program = side_file(record, ".program").value_or("");
+  recorded.handle = side_file(record, ".handle");
   return recorded;
 }
 

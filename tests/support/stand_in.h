@@ -19,6 +19,8 @@ struct StandInRecord {
   std::string cwd;
   std::optional<std::string> line;   // the raw command line, on Windows
   std::optional<std::string> input;  // what it read, when asked to read
+  std::string program;               // the path of the program file that ran
+  std::optional<std::string> handle;  // on Windows, when asked: "inherited" or "absent"
 };
 
 // The record at `record`, once it is there (all empty after thirty seconds without).

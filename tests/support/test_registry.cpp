@@ -12,8 +12,8 @@ void TestRegistry::set_string(platform::RegistryHive hive, const std::string& ke
 }
 
 void TestRegistry::set_dword(platform::RegistryHive hive, const std::string& key, const std::string& name,
-                             std::uint32_t number) {
-  store({hive, key, name}, number);
+                             std::uint32_t number, bool big_endian) {
+  store({hive, key, name}, Dword{number, big_endian});
 }
 
 }  // namespace kovalt::test

@@ -11,6 +11,7 @@
 #include <string>
 #include <tuple>
 #include <variant>
+#include <vector>
 
 namespace kovalt::test {
 
@@ -40,12 +41,23 @@ class TestRegistry {
 
   void set_string(platform::RegistryHive hive, const std::string& key, const std::string& name,
                   const std::string& text);
-  void set_dword(platform::RegistryHive hive, const std::string& key, const std::string& name, std::uint32_t number);
+  // A 32-bit number, as REG_DWORD or, when `big_endian`, as REG_DWORD_BIG_ENDIAN (Linux keeps it as text).
+  void set_dword(platform::RegistryHive hive, const std::string& key, const std::string& name, std::uint32_t number,
+                 bool big_endian = false);
+#ifdef _WIN32
+  // Bytes as REG_BINARY: settings of Windows' own, which Steam's registry file on Linux has no place for.
+  void set_binary(platform::RegistryHive hive, const std::string& key, const std::string& name,
+                  const std::vector<std::uint8_t>& bytes);
+#endif
   // Removes every value written so far.
   void clear();
 
  private:
-  using Value = std::variant<std::string, std::uint32_t>;
+  struct Dword {
+    std::uint32_t number;
+    bool big_endian;
+  };
+  using Value = std::variant<std::string, Dword, std::vector<std::uint8_t>>;
   using Name = std::tuple<platform::RegistryHive, std::string, std::string>;
   void store(const Name& name, const Value& value);
 

@@ -67,9 +67,10 @@ void TestRegistry::store(const Name& name, const Value& value) {
     const auto& [hive, key, value_name] = where;
     Block* block = &root.blocks["Registry"].blocks[hive == platform::RegistryHive::current_user ? "HKCU" : "HKLM"];
     for (const auto& part : key_parts(key)) block = &block->blocks[part];
-    block->values[value_name] = std::holds_alternative<std::string>(stored)
-                                    ? std::get<std::string>(stored)
-                                    : std::to_string(std::get<std::uint32_t>(stored));
+    if (const auto* text = std::get_if<std::string>(&stored))
+      block->values[value_name] = *text;
+    else if (const auto* number = std::get_if<Dword>(&stored))
+      block->values[value_name] = std::to_string(number->number);
   }
   std::ostringstream text;
   root.write(text, 0);

@@ -36,6 +36,18 @@ struct PrivateRegistry {
 
 void remove_private_registry();
 
+// The user's Internet connection settings go along (the test prefix's user connects directly): without
+// them the system would look for a proxy on the network.
+void copy_connection_settings(HKEY user) {
+  constexpr wchar_t kConnections[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections";
+  HKEY real = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kConnections, 0, KEY_READ, &real) != ERROR_SUCCESS) return;
+  const HKEY own = create_key(user, kConnections);
+  check(RegCopyTreeW(real, nullptr, own), "RegCopyTreeW");
+  RegCloseKey(own);
+  RegCloseKey(real);
+}
+
 // Made on first use; HKEY_CURRENT_USER stays redirected for the rest of the process.
 PrivateRegistry& private_registry() {
   static PrivateRegistry registry;
@@ -46,6 +58,7 @@ PrivateRegistry& private_registry() {
     RegDeleteTreeW(registry.tests, registry.own.c_str());  // left by an earlier process of the same id
     registry.user = create_key(registry.tests, registry.own + L"\\user");
     registry.machine = create_key(registry.tests, registry.own + L"\\machine");
+    copy_connection_settings(registry.user);
     check(RegOverridePredefKey(HKEY_CURRENT_USER, registry.user), "RegOverridePredefKey");
     std::atexit(remove_private_registry);
   });
@@ -105,14 +118,25 @@ void TestRegistry::store(const Name& name, const Value& value) {
     const std::wstring stored = platform::windows::to_wide(*text);
     status = RegSetValueExW(opened, platform::windows::to_wide(value_name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(stored.c_str()),
                             static_cast<DWORD>((stored.size() + 1) * sizeof(wchar_t)));
+  } else if (const auto* binary = std::get_if<std::vector<std::uint8_t>>(&value)) {
+    status = RegSetValueExW(opened, platform::windows::to_wide(value_name).c_str(), 0, REG_BINARY, binary->data(),
+                            static_cast<DWORD>(binary->size()));
   } else {
-    const DWORD number = std::get<std::uint32_t>(value);
-    status = RegSetValueExW(opened, platform::windows::to_wide(value_name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
-                            sizeof number);
+    const auto [number, big_endian] = std::get<Dword>(value);
+    const BYTE bytes[4] = {static_cast<BYTE>(number), static_cast<BYTE>(number >> 8), static_cast<BYTE>(number >> 16),
+                           static_cast<BYTE>(number >> 24)};
+    const BYTE reversed[4] = {bytes[3], bytes[2], bytes[1], bytes[0]};
+    status = RegSetValueExW(opened, platform::windows::to_wide(value_name).c_str(), 0,
+                            big_endian ? REG_DWORD_BIG_ENDIAN : REG_DWORD, big_endian ? reversed : bytes, sizeof bytes);
   }
   RegCloseKey(opened);
   check(status, "RegSetValueExW");
   values_[name] = value;
+}
+
+void TestRegistry::set_binary(platform::RegistryHive hive, const std::string& key, const std::string& name,
+                              const std::vector<std::uint8_t>& bytes) {
+  store({hive, key, name}, bytes);
 }
 
 // Machine values are only seen while a test writes them: the system itself reads HKEY_LOCAL_MACHINE too.

@@ -7,7 +7,9 @@ it starts and stops those programs, runs them to completion, and turns the progr
 ones. The address is handed to the program in KOVALT_LINUX_HELPER; tests/support/linux_programs_windows.cpp
 is the other end. One request per connection: a line of JSON, answered by a line of JSON.
 
-Usage: wine_runner.py [--prefix WINEPREFIX] PROGRAM.exe ARGUMENTS... The wine prefix is made on first use.
+Usage: wine_runner.py [--prefix WINEPREFIX] [--system-program NAME=FILE]... PROGRAM.exe ARGUMENTS...
+The wine prefix is made on first use. Each --system-program puts FILE into the prefix's system folder as NAME,
+in place of the system's own program of that name.
 """
 import fcntl
 import filecmp
@@ -23,6 +25,11 @@ import sys
 import threading
 
 
+INTERNET_CONNECTIONS = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections"
+# The layout's version, a counter, the flags (1: direct) and three empty texts: proxy, bypass list, script.
+DIRECT_CONNECTION = "46000000" "00000000" "01000000" + "00000000" * 3
+
+
 def wine_prefix():
     return os.environ.get("WINEPREFIX") or os.path.expanduser("~/.wine")
 
@@ -35,19 +42,30 @@ def make_prefix_once(prefix):
         if not os.path.exists(ready):
             subprocess.run(["wineboot", "--init"], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             open(ready, "w").close()
+        # The user's Internet settings: a direct connection, without automatic proxy detection, which would
+        # look for a proxy on the network.
+        direct = os.path.join(prefix, ".kovalt-direct-connection")
+        if not os.path.exists(direct):
+            subprocess.run(["wine", "reg", "add", INTERNET_CONNECTIONS, "/v", "DefaultConnectionSettings", "/t",
+                            "REG_BINARY", "/d", DIRECT_CONNECTION, "/f"],
+                           check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            open(direct, "w").close()
+
+
+def install_system_program(prefix, name, program):
+    target = os.path.join(prefix, "drive_c", "windows", "system32", name)
+    if os.path.exists(target) and filecmp.cmp(program, target, shallow=False):
+        return
+    temporary = "%s.%d" % (target, os.getpid())
+    shutil.copyfile(program, temporary)
+    os.replace(temporary, target)
 
 
 def install_tasklist(prefix, program):
     """Wine's tasklist lists nothing; the tests' lister, built beside the test programs, takes its place."""
     lister = os.path.join(os.path.dirname(os.path.abspath(program)), "kovalt_test_tasklist.exe")
-    if not os.path.exists(lister):
-        return
-    target = os.path.join(prefix, "drive_c", "windows", "system32", "tasklist.exe")
-    if os.path.exists(target) and filecmp.cmp(lister, target, shallow=False):
-        return
-    temporary = "%s.%d" % (target, os.getpid())
-    shutil.copyfile(lister, temporary)
-    os.replace(temporary, target)
+    if os.path.exists(lister):
+        install_system_program(prefix, "tasklist.exe", lister)
 
 
 def linux_path(windows_path):
@@ -164,8 +182,13 @@ def run_passing_output_on(command):
 
 def main():
     arguments = sys.argv[1:]
-    if arguments[:1] == ["--prefix"]:
-        os.environ["WINEPREFIX"] = arguments[1]
+    system_programs = {}
+    while arguments[:1] in (["--prefix"], ["--system-program"]):
+        if arguments[0] == "--prefix":
+            os.environ["WINEPREFIX"] = arguments[1]
+        else:
+            name, program = arguments[1].split("=", 1)
+            system_programs[name] = program
         arguments = arguments[2:]
     prefix = wine_prefix()
     os.environ["WINEPREFIX"] = prefix
@@ -174,7 +197,11 @@ def main():
     # is a native program, which wine runs in place of its built-in one only when told.
     os.environ.setdefault("WINEDLLOVERRIDES", "winemenubuilder.exe,mscoree,mshtml=;tasklist.exe=n")
     make_prefix_once(prefix)
-    install_tasklist(prefix, arguments[0])
+    if system_programs:
+        for name, program in system_programs.items():
+            install_system_program(prefix, name, program)
+    else:
+        install_tasklist(prefix, arguments[0])
     helper = Helper()
     threading.Thread(target=helper.serve_forever, daemon=True).start()
     os.environ["KOVALT_LINUX_HELPER"] = "127.0.0.1:%d" % helper.server_address[1]

@@ -4,7 +4,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace kovalt::platform {
 
@@ -18,6 +22,7 @@ class OwnedHandle {
   OwnedHandle() = default;
   explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
   ~OwnedHandle() { reset(); }
+  OwnedHandle(OwnedHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
   OwnedHandle(const OwnedHandle&) = delete;
   OwnedHandle& operator=(const OwnedHandle&) = delete;
   HANDLE get() const { return handle_; }
@@ -45,18 +50,59 @@ Result<void> make_pipe(Pipe& pipe, bool child_reads) {
   return {};
 }
 
-// Starts the command line with the three standard handles, without a console window. The program is
-// found as the system searches a bare name: the launcher's own folder first, then the system folders.
-Result<void> start(std::wstring& command_line, HANDLE input, HANDLE output, HANDLE error, OwnedHandle& started) {
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input;
-  startup.hStdOutput = output;
-  startup.hStdError = error;
+// The program of that name in the system folder: neither the launcher's folder nor the current one, where
+// the system looks first for a bare name, can put another program in its place.
+Result<std::wstring> system_program(std::wstring_view name) {
+  std::wstring folder(MAX_PATH, L'\0');
+  UINT length = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+  if (length > folder.size()) {
+    folder.resize(length);
+    length = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+  }
+  if (length == 0 || length > folder.size()) return last_error();
+  folder.resize(length);
+  return folder + L'\\' + std::wstring(name);
+}
+
+// A copy of one of the launcher's own handles that a child may inherit; empty where there is none.
+OwnedHandle inheritable_copy(HANDLE handle) {
+  OwnedHandle copy;
+  if (handle && handle != INVALID_HANDLE_VALUE)
+    DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), copy.out(), 0, TRUE, DUPLICATE_SAME_ACCESS);
+  return copy;
+}
+
+// Starts the system program with the command line and the three standard handles, without a console window.
+// The child inherits these three alone, not whatever else of the launcher's is inheritable at the moment,
+// such as the pipe ends of another child started on another thread.
+Result<void> start(std::wstring_view program_name, std::wstring& command_line, HANDLE input, HANDLE output,
+                   HANDLE error, OwnedHandle& started) {
+  const auto program = system_program(program_name);
+  if (!program) return Failure{program.error()};
+  std::vector<HANDLE> inherited;
+  for (const HANDLE handle : {input, output, error})
+    if (handle && std::find(inherited.begin(), inherited.end(), handle) == inherited.end()) inherited.push_back(handle);
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  std::vector<unsigned char> storage(size);
+  const auto attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+  if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size)) return last_error();
+  const std::unique_ptr<_PROC_THREAD_ATTRIBUTE_LIST, decltype(&DeleteProcThreadAttributeList)> deleted(
+      attributes, DeleteProcThreadAttributeList);
+  if (!UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
+                                 inherited.size() * sizeof(HANDLE), nullptr, nullptr))
+    return last_error();
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = input;
+  startup.StartupInfo.hStdOutput = output;
+  startup.StartupInfo.hStdError = error;
+  startup.lpAttributeList = attributes;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                      &startup, &process))
+  if (!CreateProcessW(program->c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                      CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo,
+                      &process))
     return last_error();
   CloseHandle(process.hThread);
   *started.out() = process.hProcess;
@@ -83,7 +129,7 @@ Result<std::string> read_all(HANDLE pipe) {
 
 }  // namespace
 
-Result<std::string> run_for_output(std::wstring command_line) {
+Result<std::string> run_for_output(std::wstring_view program, std::wstring command_line) {
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
   OwnedHandle nothing(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
                                   0, nullptr));
@@ -92,7 +138,7 @@ Result<std::string> run_for_output(std::wstring command_line) {
   if (auto made = make_pipe(output, false); !made) return Failure{made.error()};
   if (auto made = make_pipe(error, false); !made) return Failure{made.error()};
   OwnedHandle started;
-  auto run = start(command_line, nothing.get(), output.write.get(), error.write.get(), started);
+  auto run = start(program, command_line, nothing.get(), output.write.get(), error.write.get(), started);
   // The child holds its own copies now; the pipes end when it does.
   output.write.reset();
   error.write.reset();
@@ -105,12 +151,13 @@ Result<std::string> run_for_output(std::wstring command_line) {
   return bytes;
 }
 
-Result<void> run_with_input(std::wstring command_line, std::string_view input) {
+Result<void> run_with_input(std::wstring_view program, std::wstring command_line, std::string_view input) {
   Pipe pipe;
   if (auto made = make_pipe(pipe, true); !made) return made;
+  const OwnedHandle output = inheritable_copy(GetStdHandle(STD_OUTPUT_HANDLE));
+  const OwnedHandle error = inheritable_copy(GetStdHandle(STD_ERROR_HANDLE));
   OwnedHandle started;
-  auto run = start(command_line, pipe.read.get(), GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE),
-                   started);
+  auto run = start(program, command_line, pipe.read.get(), output.get(), error.get(), started);
   pipe.read.reset();
   if (!run) return run;
   while (!input.empty()) {

@@ -6,6 +6,8 @@
 
 namespace kovalt::platform {
 
-Result<void> copy_to_clipboard(AppHandle&, const std::string& text) { return run_with_input(L"clip.exe", text); }
+Result<void> copy_to_clipboard(AppHandle&, const std::string& text) {
+  return run_with_input(L"clip.exe", L"clip.exe", text);
+}
 
 }  // namespace kovalt::platform

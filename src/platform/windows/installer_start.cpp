@@ -7,9 +7,10 @@
 namespace kovalt::platform {
 
 Result<void> start_installer(AppHandle& app, const InstallerCommand& command) {
-  return call_on_window_thread(app, [program = command.program.native(), parameters = windows::to_wide(command.parameters)] {
-    return shell_open(program, parameters);
-  });
+  return call_on_window_thread(app,
+                               [program = command.program.native(), parameters = windows::to_wide(command.parameters)] {
+                                 return shell_open(program, parameters, "the installer");
+                               });
 }
 
 }  // namespace kovalt::platform

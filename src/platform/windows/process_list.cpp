@@ -11,7 +11,8 @@ namespace kovalt::platform {
 
 bool is_process_running(std::string_view exe_name) {
   const std::wstring name = windows::to_wide(exe_name);
-  const auto listing = run_for_output(command_line({L"tasklist", L"/FI", L"IMAGENAME eq " + name, L"/NH", L"/FO", L"CSV"}));
+  const auto listing = run_for_output(
+      L"tasklist.exe", command_line({L"tasklist", L"/FI", L"IMAGENAME eq " + name, L"/NH", L"/FO", L"CSV"}));
   if (!listing) return false;
   // A quoted field, so that a message of tasklist that merely mentions the name does not count.
   const std::wstring quoted_name = L'"' + windows::lower_case(name) + L'"';

@@ -54,9 +54,11 @@ std::optional<std::string> registry_string(RegistryHive hive, std::string_view k
 
 std::optional<std::uint32_t> registry_dword(RegistryHive hive, std::string_view key, std::string_view value) {
   const auto stored = stored_value(hive, key, value);
-  if (!stored || stored->type != REG_DWORD || stored->bytes.size() != sizeof(std::uint32_t)) return std::nullopt;
+  if (!stored || stored->bytes.size() != sizeof(std::uint32_t)) return std::nullopt;
+  const bool big_endian = stored->type == REG_DWORD_BIG_ENDIAN;
+  if (stored->type != REG_DWORD && !big_endian) return std::nullopt;
   std::uint32_t number = 0;
-  std::copy_n(stored->bytes.data(), sizeof number, reinterpret_cast<BYTE*>(&number));
+  for (int i = 0; i < 4; ++i) number = number << 8 | stored->bytes[big_endian ? i : 3 - i];
   return number;
 }
 

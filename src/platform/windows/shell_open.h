@@ -4,11 +4,12 @@
 #include "platform/result.h"
 
 #include <string>
+#include <string_view>
 
 namespace kovalt::platform {
 
 // ShellExecuteW with the verb "open", no working folder and the normal show state; fails with a text
-// chosen by the shell's result code.
-Result<void> shell_open(const std::wstring& file, const std::wstring& parameters);
+// chosen by the shell's result code, which names what was handed over as `handed` ("the link").
+Result<void> shell_open(const std::wstring& file, const std::wstring& parameters, std::string_view handed);
 
 }  // namespace kovalt::platform

@@ -5,6 +5,10 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <map>
+#include <mutex>
+#include <tuple>
+
 namespace kovalt::platform {
 
 namespace {
@@ -16,17 +20,82 @@ std::string taken_text(LPWSTR text) {
   return utf8;
 }
 
+// The player's Internet settings.
+struct ProxySettings {
+  bool auto_detect = false;
+  std::string script_url;  // a configuration script's address, or empty
+  std::string proxy;       // the manual proxy list, or empty
+  std::string bypass;
+};
+
+// What automatic detection or the configuration script answered for an address: a proxy list (empty for a
+// direct connection), or nothing when neither could answer.
+struct Resolution {
+  bool answered = false;
+  std::string proxy;
+  std::string bypass;
+};
+
+// The scheme, host and port of the address.
+std::string_view origin_of(std::string_view url) {
+  const std::size_t authority = url.find("://");
+  if (authority == std::string_view::npos) return url;
+  return url.substr(0, url.find_first_of("/?#", authority + 3));
+}
+
+Resolution resolve(const ProxySettings& settings, std::string_view url) {
+  // One session for the launcher's life, which keeps what WinHTTP fetched and detected.
+  static const HINTERNET session = WinHttpOpen(L"KovaltOrskaLauncher", WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                               WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+  if (!session) return {};
+  const std::wstring script_url = windows::to_wide(settings.script_url);
+  WINHTTP_AUTOPROXY_OPTIONS options{};
+  if (settings.auto_detect) {
+    options.dwFlags |= WINHTTP_AUTOPROXY_AUTO_DETECT;
+    options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
+  }
+  if (!script_url.empty()) {
+    options.dwFlags |= WINHTTP_AUTOPROXY_CONFIG_URL;
+    options.lpszAutoConfigUrl = script_url.c_str();
+  }
+  options.fAutoLogonIfChallenged = TRUE;  // a script behind the company's sign-in
+  WINHTTP_PROXY_INFO info{};
+  if (!WinHttpGetProxyForUrl(session, windows::to_wide(url).c_str(), &options, &info)) return {};
+  Resolution resolution{true, taken_text(info.lpszProxy), taken_text(info.lpszProxyBypass)};
+  if (info.dwAccessType != WINHTTP_ACCESS_TYPE_NAMED_PROXY) resolution.proxy.clear();
+  return resolution;
+}
+
+// Detection and scripts are asked once per origin and settings: detection that finds nothing may take
+// seconds, and the build check makes a request for every file.
+Resolution cached_resolution(const ProxySettings& settings, std::string_view url) {
+  using Key = std::tuple<bool, std::string, std::string>;
+  static std::mutex mutex;
+  static std::map<Key, Resolution> answers;
+  const Key key{settings.auto_detect, settings.script_url, std::string(origin_of(url))};
+  {
+    std::lock_guard lock(mutex);
+    if (const auto found = answers.find(key); found != answers.end()) return found->second;
+  }
+  const Resolution resolution = resolve(settings, url);
+  std::lock_guard lock(mutex);
+  return answers.emplace(key, resolution).first->second;
+}
+
 }  // namespace
 
-// The proxy that the player set in the system's Internet settings (the manual one; automatic detection
-// and configuration scripts are not followed).
+// The proxy that the player's Internet settings give the address: through automatic detection or the
+// configuration script where one is set, else (or where they find nothing) the manual proxy.
 std::optional<CurlProxy> system_proxy(std::string_view url) {
   WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config{};
   if (!WinHttpGetIEProxyConfigForCurrentUser(&config)) return std::nullopt;
-  taken_text(config.lpszAutoConfigUrl);
-  const std::string proxy = taken_text(config.lpszProxy);
-  const std::string bypass = taken_text(config.lpszProxyBypass);
-  return curl_proxy_of(proxy, bypass, url);
+  ProxySettings settings{config.fAutoDetect != FALSE, taken_text(config.lpszAutoConfigUrl),
+                         taken_text(config.lpszProxy), taken_text(config.lpszProxyBypass)};
+  if (settings.auto_detect || !settings.script_url.empty()) {
+    const Resolution resolution = cached_resolution(settings, url);
+    if (resolution.answered) return curl_proxy_of(resolution.proxy, resolution.bypass, url);
+  }
+  return curl_proxy_of(settings.proxy, settings.bypass, url);
 }
 
 }  // namespace kovalt::platform

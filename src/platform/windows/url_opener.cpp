@@ -8,7 +8,7 @@ namespace kovalt::platform {
 
 Result<void> open_url(AppHandle& app, const std::string& url) {
   // The shell may hand the link over through COM, which the window thread has set up.
-  return call_on_window_thread(app, [link = windows::to_wide(url)] { return shell_open(link, L""); });
+  return call_on_window_thread(app, [link = windows::to_wide(url)] { return shell_open(link, L"", "the link"); });
 }
 
 }  // namespace kovalt::platform

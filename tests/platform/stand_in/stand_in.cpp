@@ -3,14 +3,19 @@
 //   KOVALT_STAND_IN_RECORD  file to write: every argument followed by a NUL, the program's own path first.
 //                           Beside it, written before it: "<record>.cwd", the working folder and a line feed;
 //                           on Windows "<record>.line", the raw command line; when KOVALT_STAND_IN_INPUT is
-//                           set, "<record>.input", everything read from standard input. The record itself
-//                           is written under another name, then renamed, so that it appears whole.
+//                           set, "<record>.input", everything read from standard input; "<record>.program",
+//                           the path of the program file that runs. The record itself is written under
+//                           another name, then renamed, so that it appears whole.
+//   KOVALT_STAND_IN_HANDLE  (Windows) a handle value and a file path, "<value>|<path>": "<record>.handle" says
+//                           "inherited" when that handle value is, in this process, open on that file, else
+//                           "absent"
 //   KOVALT_STAND_IN_ANSWER  a file whose bytes are printed on standard output
 //   KOVALT_STAND_IN_HOLD    a file: the program runs on while it exists (at most five minutes)
 // Copies that a test starts side by side under other names (Steam and the game) each record to their own
 // file: a file "<own path>.record-to" beside a copy names its record in place of KOVALT_STAND_IN_RECORD, and
 // a file "<own path>.read-input" makes that copy alone read its input, as KOVALT_STAND_IN_INPUT does.
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -68,6 +73,7 @@ std::optional<fs::path> env_path(const wchar_t* name) {
 #define ENV_NAME(name) L##name
 
 void binary_mode(FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
+
 #else
 std::vector<std::string> arguments(int argc, char** argv) { return {argv, argv + argc}; }
 
@@ -89,6 +95,34 @@ fs::path beside(const fs::path& path, const char* suffix) {
   return sibling;
 }
 
+#ifdef _WIN32
+bool same_file(HANDLE handle, const fs::path& path) {
+  BY_HANDLE_FILE_INFORMATION held{}, named{};
+  if (!GetFileInformationByHandle(handle, &held)) return false;
+  const HANDLE opened = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return false;
+  const bool read = GetFileInformationByHandle(opened, &named);
+  CloseHandle(opened);
+  return read && held.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
+         held.nFileIndexHigh == named.nFileIndexHigh && held.nFileIndexLow == named.nFileIndexLow;
+}
+
+// Whether the handle that the parent names was passed on to this process.
+void record_handle(const fs::path& record) {
+  const wchar_t* asked = _wgetenv(L"KOVALT_STAND_IN_HANDLE");
+  if (!asked) return;
+  const std::wstring text(asked);
+  const auto bar = text.find(L'|');
+  if (bar == std::wstring::npos) return;
+  const auto handle = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::stoull(text.substr(0, bar))));
+  std::ofstream(beside(record, ".handle"), std::ios::binary)
+      << (same_file(handle, text.substr(bar + 1)) ? "inherited" : "absent");
+}
+#else
+void record_handle(const fs::path&) {}
+#endif
+
 std::optional<fs::path> record_path() {
   std::ifstream record_to(beside(own_path(), ".record-to"), std::ios::binary);
   if (record_to) return path_of_utf8(read_all(record_to));
@@ -100,6 +134,8 @@ void record(const fs::path& record, const std::vector<std::string>& args) {
 #ifdef _WIN32
   std::ofstream(beside(record, ".line"), std::ios::binary) << utf8_of(fs::path(GetCommandLineW()));
 #endif
+  std::ofstream(beside(record, ".program"), std::ios::binary) << utf8_of(own_path());
+  record_handle(record);
   if (std::getenv("KOVALT_STAND_IN_INPUT") || fs::exists(beside(own_path(), ".read-input"))) {
     binary_mode(stdin);
     std::ofstream(beside(record, ".input"), std::ios::binary) << read_all(std::cin);
