@@ -108,11 +108,11 @@ TEST_F(SystemProgramsTest, InheritTheirStandardHandlesAndNoOtherOfTheLaunchers) 
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   });
-  EXPECT_EQ(seen_by_any_child.handle, "inherited");
+  EXPECT_EQ(seen_by_any_child.handle.value_or("not recorded"), "inherited");
 
   for (const auto& program : programs()) {
     SCOPED_TRACE(program.name);
-    EXPECT_EQ(run_recorded(program.run).handle, "absent");
+    EXPECT_EQ(run_recorded(program.run).handle.value_or("not recorded"), "absent");
   }
   CloseHandle(held);
 }
