@@ -5,18 +5,26 @@
 #include "platform/json_nesting.h"
 #include "platform/whole_file.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <random>
+
 namespace kovalt {
 
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-std::optional<std::string> write_whole_file(const std::filesystem::path& file, const std::string& bytes) {
-  platform::FileStream out;
-  auto written = out.open(file, platform::FileStream::Mode::create_truncate);
-  if (written) written = out.write({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
-  if (!written) return written.error();
-  return std::nullopt;
+// A sibling of the file, named after it with a random part and the extension "tmp", that this call makes:
+// two writers of one file (two launchers on one data folder) never write into one temporary.
+std::filesystem::path temporary_sibling(const std::filesystem::path& file) {
+  std::random_device random;
+  const std::uint64_t unique = (std::uint64_t{random()} << 32) ^ random();
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(unique));
+  std::filesystem::path temporary = file;
+  temporary.replace_extension(std::string(".") + hex + ".tmp");
+  return temporary;
 }
 
 }  // namespace
@@ -44,11 +52,17 @@ std::optional<std::string> save_json_atomic(const std::filesystem::path& file, c
 }
 
 std::optional<std::string> save_text_atomic(const std::filesystem::path& file, const std::string& text) {
-  std::filesystem::path temporary = file;
-  temporary.replace_extension("tmp");
-  if (auto error = write_whole_file(temporary, text)) return error;
-  if (const auto moved = platform::replace_file(temporary, file); !moved) return moved.error();
-  return std::nullopt;
+  const auto temporary = temporary_sibling(file);
+  platform::FileStream out;
+  if (auto opened = out.open(temporary, platform::FileStream::Mode::create_new); !opened) return opened.error();
+  auto done = out.write({reinterpret_cast<const unsigned char*>(text.data()), text.size()});
+  out.close();
+  if (done) done = platform::replace_file(temporary, file);
+  if (done) return std::nullopt;
+  // Nobody else knows the temporary's name: it would only be left over.
+  std::error_code ignored;
+  std::filesystem::remove(temporary, ignored);
+  return done.error();
 }
 
 }  // namespace kovalt

@@ -14,9 +14,10 @@ namespace kovalt {
 // read), not UTF-8 or not one strict JSON document (a leading byte-order mark counts as broken).
 nlohmann::json read_json_file(const std::filesystem::path& file, std::uint64_t max_bytes);
 
-// Writes the value pretty-printed (two spaces, keys sorted, no final line feed) to a sibling with the
-// extension "tmp" and moves it over the target. Nothing on success, else the error text; on failure the
-// target keeps its previous content.
+// Writes the value pretty-printed (two spaces, keys sorted, no final line feed) to a temporary sibling of
+// this call's own (the file's name with a random part and the extension "tmp") and moves it over the
+// target. Nothing on success, else the error text; on failure the target keeps its previous content and the
+// temporary is removed.
 std::optional<std::string> save_json_atomic(const std::filesystem::path& file, const nlohmann::json& value);
 
 // The same write for a value already in that text form.

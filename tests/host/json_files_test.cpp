@@ -11,10 +11,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
 namespace kovalt {
 namespace {
 
 using nlohmann::json;
+
+// The names in the folder, sorted.
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 TEST(ReadJsonFile, ReadsStrictDocumentsAndNullOtherwise) {
   struct Case {
@@ -59,29 +71,55 @@ TEST(SaveJsonAtomic, WritesThePrettyFormWithoutFinalLineFeed) {
     EXPECT_EQ(save_json_atomic(dir / "settings.json", c.value), std::nullopt);
     EXPECT_EQ(test::read_file(dir / "settings.json"), c.text);
     EXPECT_EQ(read_json_file(dir / "settings.json", document_limits::kSmallDocument), c.value);
-    EXPECT_FALSE(std::filesystem::exists(dir / "settings.tmp")) << "no temporary sibling stays behind";
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"settings.json"}) << "no temporary sibling stays behind";
   }
 }
 
-TEST(SaveJsonAtomic, ReplacesAnExistingFileAndNamesTheTemporaryByExtension) {
+TEST(SaveJsonAtomic, ReplacesAnExistingFileWithOrWithoutExtension) {
   test::TempDir dir;
   test::write_file(dir / "hashes.json", "old");
   EXPECT_EQ(save_json_atomic(dir / "hashes.json", json{{"k", true}}), std::nullopt);
   EXPECT_EQ(read_json_file(dir / "hashes.json", document_limits::kBuildDocument), json({{"k", true}}));
-
-  // A name without extension gets ".tmp" appended: make that sibling a folder so the write must fail.
-  std::filesystem::create_directory(dir / "noext.tmp");
-  EXPECT_EQ(save_json_atomic(dir / "noext", 1), platform::os_error_text(test::system_errors::kFolderInTheWay));
+  EXPECT_EQ(save_json_atomic(dir / "noext", 1), std::nullopt);
+  EXPECT_EQ(read_json_file(dir / "noext", document_limits::kSmallDocument), json(1));
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"hashes.json", "noext"}));
 }
 
-TEST(SaveJsonAtomic, FailedMoveKeepsTheTargetAndTheTemporary) {
+TEST(SaveJsonAtomic, FailedMoveKeepsTheTargetAndLeavesNoTemporary) {
   test::TempDir dir;
   // A folder in the target's place cannot be replaced by a file.
   std::filesystem::create_directories(dir / "settings.json" / "inside");
   EXPECT_EQ(save_json_atomic(dir / "settings.json", json{{"a", 1}}),
             platform::os_error_text(test::system_errors::kFolderInTheWay));
   EXPECT_TRUE(std::filesystem::is_directory(dir / "settings.json" / "inside"));
-  EXPECT_EQ(test::read_file(dir / "settings.tmp"), "{\n  \"a\": 1\n}");
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"settings.json"});
+}
+
+// Two launchers on one data folder save their settings at the same moments: every save succeeds and a
+// reader always finds one whole document.
+TEST(SaveJsonAtomic, TwoWritersOfOneFileNeverSpoilEachOthersSave) {
+  test::TempDir dir;
+  const auto file = dir / "settings.json";
+  const json documents[] = {{{"writer", std::string(4000, 'a')}}, {{"writer", std::string(9000, 'b')}}};
+  ASSERT_EQ(save_json_atomic(file, documents[0]), std::nullopt);
+  std::atomic<int> writing{2};
+  std::vector<std::string> failures[2];
+  std::vector<std::thread> writers;
+  for (int w = 0; w < 2; ++w)
+    writers.emplace_back([&, w] {
+      for (int i = 0; i < 300; ++i)
+        if (auto error = save_json_atomic(file, documents[w])) failures[w].push_back(*error);
+      --writing;
+    });
+  int torn = 0;
+  while (writing > 0) {
+    const json seen = read_json_file(file, document_limits::kSmallDocument);
+    if (seen != documents[0] && seen != documents[1]) ++torn;
+  }
+  for (auto& writer : writers) writer.join();
+  EXPECT_EQ(torn, 0);
+  EXPECT_TRUE(failures[0].empty() && failures[1].empty()) << (failures[0].empty() ? failures[1] : failures[0]).front();
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"settings.json"});
 }
 
 #ifndef _WIN32  // POSIX permission bits: Windows folders have none to take away

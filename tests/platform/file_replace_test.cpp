@@ -7,6 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+#endif
+
 namespace kovalt {
 namespace {
 
@@ -32,6 +40,49 @@ TEST(FileReplace, ReplacesTheTargetWholeOrFailsWithTheSystemsText) {
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), platform::os_error_text(kMissingFile));
 }
+
+#ifdef _WIN32
+// A virus scanner or the indexer opens a fresh file for a moment without letting it be replaced.
+HANDLE hold_without_delete_sharing(const fs::path& file) {
+  return CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+TEST(FileReplace, WaitsForAFileThatAScannerHoldsForAMoment) {
+  test::TempDir dir;
+  for (const char* held : {"target", "new"}) {
+    SCOPED_TRACE(held);
+    test::write_file(dir / "new", "new");
+    test::write_file(dir / "target", "old");
+    const HANDLE scanner = hold_without_delete_sharing(dir / held);
+    ASSERT_NE(scanner, INVALID_HANDLE_VALUE);
+    auto release = std::async(std::launch::async, [scanner] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      CloseHandle(scanner);
+    });
+    const auto moved = platform::replace_file(dir / "new", dir / "target");
+    release.get();
+    ASSERT_TRUE(moved.ok()) << moved.error();
+    EXPECT_EQ(test::read_file(dir / "target"), "new");
+  }
+}
+
+TEST(FileReplace, AFileHeldForLongFailsWithTheSystemsText) {
+  test::TempDir dir;
+  test::write_file(dir / "new", "new");
+  test::write_file(dir / "target", "old");
+  const HANDLE holder = hold_without_delete_sharing(dir / "target");
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  const auto moved = platform::replace_file(dir / "new", dir / "target");
+  CloseHandle(holder);
+  ASSERT_FALSE(moved.ok());
+  EXPECT_TRUE(moved.error() == platform::os_error_text(ERROR_ACCESS_DENIED) ||
+              moved.error() == platform::os_error_text(ERROR_SHARING_VIOLATION))
+      << moved.error();
+  EXPECT_EQ(test::read_file(dir / "target"), "old");
+  EXPECT_EQ(test::read_file(dir / "new"), "new");
+}
+#endif
 
 // The C++ library of the Windows build reports some file errors as C library errno values; they are told
 // as the system's own errors.

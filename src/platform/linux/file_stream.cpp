@@ -3,6 +3,7 @@
 #include "platform/os_error.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,12 +23,14 @@ Result<void> FileStream::open(const std::filesystem::path& path, Mode mode) {
     case Mode::create_truncate: flags |= O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW; break;
     case Mode::append: flags |= O_WRONLY | O_APPEND | O_NOFOLLOW; break;
     case Mode::create_append: flags |= O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW; break;
+    case Mode::create_new: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
   }
   int fd;
   do fd = ::open(path.c_str(), flags, 0666);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return Failure{os_error_text(errno)};
   handle_ = fd;
+  path_ = path;
   // The files are read once from start to end: let the kernel read ahead generously.
   if (mode == Mode::read) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return {};
@@ -57,6 +60,12 @@ Result<void> FileStream::write(std::span<const unsigned char> bytes) {
     }
     bytes = bytes.subspan(static_cast<std::size_t>(n));
   }
+  return {};
+}
+
+Result<void> FileStream::move_over(const std::filesystem::path& target) {
+  if (::rename(path_.c_str(), target.c_str()) != 0) return Failure{os_error_text(errno)};
+  close();
   return {};
 }
 

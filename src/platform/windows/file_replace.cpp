@@ -1,6 +1,7 @@
 #include "platform/file_replace.h"
 
 #include "platform/os_error.h"
+#include "platform/windows/held_file_retry.h"
 #include "platform/windows/long_path.h"
 
 #include <windows.h>
@@ -8,8 +9,11 @@
 namespace kovalt::platform {
 
 Result<void> replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (!MoveFileExW(long_path(from).c_str(), long_path(to).c_str(), MOVEFILE_REPLACE_EXISTING))
-    return Failure{os_error_text(static_cast<int>(GetLastError()))};
+  const std::wstring source = long_path(from);
+  const std::wstring target = long_path(to);
+  const DWORD error = windows::move_retrying_while_held(
+      [&] { return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE; }, target);
+  if (error != 0) return Failure{os_error_text(static_cast<int>(error))};
   return {};
 }
 

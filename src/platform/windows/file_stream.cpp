@@ -1,11 +1,13 @@
 #include "platform/file_stream.h"
 
 #include "platform/os_error.h"
+#include "platform/windows/held_file_retry.h"
 #include "platform/windows/long_path.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace kovalt::platform {
 
@@ -38,17 +40,25 @@ Result<void> FileStream::open(const std::filesystem::path& path, Mode mode) {
       access = FILE_APPEND_DATA;
       disposition = OPEN_ALWAYS;
       break;
+    case Mode::create_new: disposition = CREATE_NEW; break;
   }
+  // Others may read, write, rename and delete a file that is read or appended to by many writers meanwhile,
+  // as on other systems; one that is written otherwise they may only read, and it can be moved through this
+  // handle.
+  DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   // A writing mode opens a link at the path itself rather than what it names, and refuses it below.
   if (mode != Mode::read) {
     access |= FILE_READ_ATTRIBUTES;
     flags |= FILE_FLAG_OPEN_REPARSE_POINT;
   }
-  // Others may read, write, rename and delete the file meanwhile, as on other systems.
-  const HANDLE file = CreateFileW(long_path(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, disposition, flags, nullptr);
+  if (mode != Mode::read && mode != Mode::create_append) {
+    access |= DELETE;
+    sharing = FILE_SHARE_READ;
+  }
+  const HANDLE file = CreateFileW(long_path(path).c_str(), access, sharing, nullptr, disposition, flags, nullptr);
   if (file == INVALID_HANDLE_VALUE) return last_error();
   handle_ = reinterpret_cast<NativeHandle>(file);
+  path_ = path;
   if (mode == Mode::read) return {};
   const auto fail = [this](Failure failure) {
     close();
@@ -81,6 +91,25 @@ Result<void> FileStream::write(std::span<const unsigned char> bytes) {
     if (!WriteFile(file_handle(handle_), bytes.data(), count, &written, nullptr)) return last_error();
     bytes = bytes.subspan(written);
   }
+  return {};
+}
+
+Result<void> FileStream::move_over(const std::filesystem::path& target) {
+  const std::wstring name = long_path(target);
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+  std::copy(name.begin(), name.end(), rename->FileName);  // the buffer's zeros end the name
+  const DWORD error = windows::move_retrying_while_held(
+      [&] {
+        return SetFileInformationByHandle(file_handle(handle_), FileRenameInfo, rename,
+                                          static_cast<DWORD>(buffer.size())) != FALSE;
+      },
+      name);
+  if (error != 0) return Failure{os_error_text(static_cast<int>(error))};
+  close();
   return {};
 }
 

@@ -1,0 +1,33 @@
+#include "platform/windows/held_file_retry.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace kovalt::platform::windows {
+
+namespace {
+
+bool held_for_a_moment(DWORD error, const std::wstring& target) {
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return true;
+  // Windows also answers a held target with "access denied", as it does a folder in the target's place.
+  if (error != ERROR_ACCESS_DENIED) return false;
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  return attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+DWORD move_retrying_while_held(const std::function<bool()>& move, const std::wstring& target) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  auto pause = std::chrono::milliseconds(10);
+  while (!move()) {
+    const DWORD error = GetLastError();
+    if (!held_for_a_moment(error, target) || std::chrono::steady_clock::now() + pause > give_up) return error;
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(200));
+  }
+  return 0;
+}
+
+}  // namespace kovalt::platform::windows
