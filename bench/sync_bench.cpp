@@ -6,6 +6,7 @@
 //   peak memory of each check (resident set of the process that runs it)
 // Usage: sync_bench [work folder [full|quick|download]]   (default: all three parts, in a folder under the
 // system's temporary folder that is removed after)
+#include "host/data_dir.h"
 #include "host/document_limits.h"
 #include "host/json_files.h"
 #include "support/nginx_server.h"
@@ -139,7 +140,7 @@ Config bench_config(const std::string& manifest_url) {
 
 int check(const fs::path& game, const Config& config, bool quick) {
   QuietApp app;
-  const auto result = run_build_check(app, config, game.string(), quick);
+  const auto result = run_build_check(app, config, data_dir(), game.string(), quick);
   if (!result.ok()) {
     std::cerr << "check failed: " << result.error() << "\n";
     return 1;

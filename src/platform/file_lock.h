@@ -19,7 +19,9 @@ class FileLock {
     failed,  // the file could not be opened or locked: see error()
   };
 
-  // Creates the file when it is missing.
+  // Creates the file when it is missing. Whatever else stands at the path (a folder, a link) is removed
+  // first, never what a link leads to: the file is the launcher's own, and such a thing would keep every
+  // lock from being taken for good.
   explicit FileLock(const std::filesystem::path& file);
   ~FileLock();
   FileLock(const FileLock&) = delete;

@@ -5,8 +5,10 @@
 #include "host/file_tests.h"
 #include "host/json_files.h"
 #include "host/messages.h"
+#include "host/mods.h"
 #include "host/steam.h"
 #include "platform/utf8_path.h"
+#include "sync/check_lock.h"
 #include "sync/cleanup.h"
 #include "sync/fetch_phase.h"
 #include "sync/file_check.h"
@@ -28,13 +30,21 @@ nlohmann::json refusal(std::uint32_t account) {
 }  // namespace
 
 CommandResult sync_build(platform::AppHandle& app, const std::string& dir, bool quick) {
-  return run_build_check(app, load_server_config(), dir, quick);
+  return run_build_check(app, load_server_config(), data_dir(), dir, quick);
 }
 
-CommandResult run_build_check(platform::AppHandle& app, const Config& config, const std::string& dir, bool quick) {
+CommandResult run_build_check(platform::AppHandle& app, const Config& config, const std::filesystem::path& data,
+                              const std::string& dir, bool quick) {
   const auto game_dir = platform::path_from_utf8(dir);
   if (!is_file(game_dir / kGameExe)) return ErrorText{std::string(messages::no_game)};
-  const auto data = data_dir();
+  // Another user's launcher may check the same game folder with a data folder of its own: the build folder
+  // is locked for the whole check too.
+  const auto build_dir = game_dir / kOwnModsFolder;
+  std::error_code error;
+  std::filesystem::create_directories(build_dir, error);
+  if (error) return ErrorText{io_error_text(error)};
+  auto build_lock = take_check_lock(build_dir);
+  if (auto* refused = std::get_if<ErrorText>(&build_lock)) return *refused;
   const auto manifest_file = data / "manifest.json";
   const bool online = !config.manifest.empty();
   // Offline the cached copy is the manifest (null when missing or broken); online it is replaced by the

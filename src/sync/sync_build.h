@@ -6,6 +6,7 @@
 #include "host/server_config.h"
 #include "platform/web_shell.h"
 
+#include <filesystem>
 #include <string>
 
 namespace kovalt {
@@ -14,7 +15,8 @@ namespace kovalt {
 // server configuration is read afresh.
 CommandResult sync_build(platform::AppHandle& app, const std::string& dir, bool quick);
 
-// The same with the server configuration given.
-CommandResult run_build_check(platform::AppHandle& app, const Config& config, const std::string& dir, bool quick);
+// The same with the server configuration and the data folder given.
+CommandResult run_build_check(platform::AppHandle& app, const Config& config, const std::filesystem::path& data,
+                              const std::string& dir, bool quick);
 
 }  // namespace kovalt

@@ -2,8 +2,8 @@
 
 #include "host/data_dir.h"
 #include "host/stop_flag.h"
-#include "platform/file_lock.h"
 #include "platform/task_runtime.h"
+#include "sync/check_lock.h"
 #include "sync/sync_build.h"
 #include "sync/sync_messages.h"
 
@@ -32,9 +32,10 @@ CommandResult sync(platform::AppHandle& app, const std::string& dir, bool quick)
   CommandResult result = ErrorText{std::string(sync_messages::already_running)};
   {
     // A check of another launcher on the same data folder runs too: the lock is held for the whole check.
-    const platform::FileLock lock(data_dir() / "sync.lock");
-    if (lock.state() == platform::FileLock::State::failed) result = ErrorText{lock.error()};
-    if (lock.state() == platform::FileLock::State::held) {
+    auto lock = take_check_lock(data_dir());
+    if (auto* refused = std::get_if<ErrorText>(&lock)) {
+      result = *refused;
+    } else {
       // A stop asked for before this check must not end it.
       stop_requested.store(false);
       result = run_check(app, dir, quick);

@@ -1,5 +1,6 @@
 #include "build_fixture.h"
 
+#include "host/data_dir.h"
 #include "sync/sync_build.h"
 
 #include <openssl/evp.h>
@@ -85,7 +86,7 @@ Config BuildFixture::config() const {
 
 CommandResult BuildFixture::run(bool quick) {
   if (!std::filesystem::exists(stored("manifest.json"))) publish();
-  return run_build_check(app, config(), game.string(), quick);
+  return run_build_check(app, config(), data_dir(), game.string(), quick);
 }
 
 std::vector<std::string> BuildFixture::file_requests() const {

@@ -7,14 +7,20 @@
 #include "host/window_commands.h"
 #include "platform/file_lock.h"
 #include "platform/os_error.h"
+#include "support/links.h"
 #include "support/named_process.h"
 #include "support/system_errors.h"
 #include "support/temp_dir.h"
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <future>
 #include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace kovalt {
 namespace {
@@ -129,6 +135,48 @@ TEST(FileLock, ExcludesEveryOtherHolderUntilReleased) {
   const platform::FileLock nowhere(dir / "none" / "a.lock");
   EXPECT_EQ(nowhere.state(), platform::FileLock::State::failed);
   EXPECT_EQ(nowhere.error(), platform::os_error_text(test::system_errors::kMissingFolderOnTheWay));
+}
+
+// Something that the launcher never puts at the lock's place would keep every check from running for good.
+TEST(FileLock, ReplacesAFolderOrALinkInItsPlaceButNothingALinkLeadsTo) {
+  test::TempDir dir;
+  const auto outside = dir / "outside";
+  test::write_file(outside / "precious.txt", "precious");
+  const auto lock_file = dir / "sync.lock";
+  const struct {
+    const char* what;
+    std::function<bool()> make;
+  } cases[] = {
+      {"an empty folder", [&] { return std::filesystem::create_directory(lock_file); }},
+      {"a folder with files",
+       [&] {
+         test::write_file(lock_file / "deep" / "a.txt", "a");
+         return true;
+       }},
+      {"a link to a folder", [&] { return test::make_folder_link(outside, lock_file); }},
+      {"a link to a file", [&] { return test::make_file_link(outside / "precious.txt", lock_file); }},
+      {"a link to nothing", [&] { return test::make_file_link(dir / "nowhere", lock_file); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ignored;
+    std::filesystem::remove(lock_file, ignored);
+    if (!c.make()) continue;  // no links can be made here
+    {
+      const platform::FileLock lock(lock_file);
+      EXPECT_EQ(lock.state(), platform::FileLock::State::held) << lock.error();
+      EXPECT_EQ(platform::FileLock(lock_file).state(), platform::FileLock::State::busy);
+    }
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesW(lock_file.c_str());
+    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES &&
+                !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)));
+#else
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(lock_file)));
+#endif
+    EXPECT_EQ(test::read_file(outside / "precious.txt"), "precious");
+    EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+  }
 }
 
 TEST_F(SyncCommand, TheGameFolderIsCheckedBeforeSteam) {

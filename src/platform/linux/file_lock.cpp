@@ -5,11 +5,15 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kovalt::platform {
 
 FileLock::FileLock(const std::filesystem::path& file) {
+  struct stat info {};
+  std::error_code ignored;
+  if (::lstat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) std::filesystem::remove_all(file, ignored);
   const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) {
     error_ = os_error_text(errno);
