@@ -4,7 +4,6 @@
 #include "host/stop_flag.h"
 #include "sync/fold_case.h"
 #include "platform/file_metadata.h"
-#include "platform/file_replace.h"
 #include "platform/os_error.h"
 #include "platform/utf8_path.h"
 #include "sync/sync_messages.h"
@@ -53,13 +52,13 @@ std::optional<ErrorText> prepare_target(const BuildCheck& check, const ManifestF
   return std::nullopt;
 }
 
-std::optional<ErrorText> place_verified_file(BuildCheck& check, const ManifestFile& file, const std::string& digest) {
+std::optional<ErrorText> place_verified_file(BuildCheck& check, const ManifestFile& file, const std::string& digest,
+                                             platform::FileStream& partial) {
   const auto target = target_path(check, file);
-  const auto partial = partial_path(target);
-  const auto meta = platform::file_metadata(partial);
+  const auto meta = platform::file_metadata(partial_path(target));
   if (!meta || meta->size != file.size)
     return ErrorText{with_argument(sync_messages::arrived_incomplete, file.asset)};
-  if (const auto moved = platform::replace_file(partial, target); !moved) return ErrorText{moved.error()};
+  if (const auto moved = partial.move_over(target); !moved) return ErrorText{moved.error()};
   remember_placed_file(check, file, digest);
   return std::nullopt;
 }

@@ -3,6 +3,7 @@
 
 #include "host/command_result.h"
 #include "host/server_config.h"
+#include "platform/file_stream.h"
 #include "sync/hash_cache.h"
 #include "sync/manifest.h"
 #include "sync/progress.h"
@@ -49,9 +50,11 @@ std::filesystem::path partial_path(const std::filesystem::path& target);
 // moved through a link to somewhere outside the build folder. The build folder itself is the player's.
 std::optional<ErrorText> prepare_target(const BuildCheck& check, const ManifestFile& file);
 
-// Moves a verified partial file over its target and records it in the hash cache. The partial file must
-// still have exactly the verified length: one that another program wrote to meanwhile is not put in place.
-std::optional<ErrorText> place_verified_file(BuildCheck& check, const ManifestFile& file, const std::string& digest);
+// Moves a verified partial file, still open from its writing, over its target and records it in the hash
+// cache. The partial file must still have exactly the verified length: one that another program wrote to
+// meanwhile is not put in place (on Windows no other program can write to it while it is open).
+std::optional<ErrorText> place_verified_file(BuildCheck& check, const ManifestFile& file, const std::string& digest,
+                                             platform::FileStream& partial);
 
 // The stop error when a stop was requested.
 std::optional<ErrorText> stop_check();

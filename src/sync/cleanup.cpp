@@ -2,11 +2,15 @@
 
 #include "host/unicode_text.h"
 #include "platform/directory_listing.h"
+#include "platform/file_identity.h"
 #include "platform/utf8_path.h"
 #include "sync/fold_case.h"
 #include "sync/result_text.h"
 
 #include <algorithm>
+#include <optional>
+#include <set>
+#include <unordered_set>
 
 namespace kovalt {
 
@@ -31,7 +35,22 @@ void list_files_recursive(const std::filesystem::path& folder, std::vector<std::
 }
 
 void remove_stray_files(const BuildCheck& check) {
-  const auto wanted = manifest_path_set(check.files);
+  std::unordered_set<std::string> wanted;  // below the build folder, as the manifest spells them
+  for (const auto& file : check.files) wanted.insert(file.path);
+  // A file on disk spelt otherwise may still be one of them: on Windows other letter case and an 8.3 short
+  // name of a folder reach the same file. What the file system resolves decides; looked up once, when needed.
+  std::optional<std::set<platform::FileIdentity>> wanted_files;
+  const auto is_wanted = [&](const std::string& relative, const std::string& path) {
+    if (wanted.contains(relative)) return true;
+    if (!wanted_files) {
+      wanted_files.emplace();
+      for (const auto& file : check.files)
+        if (const auto identity = platform::file_identity(target_path(check, file))) wanted_files->insert(*identity);
+    }
+    const auto identity = platform::file_identity(platform::path_from_utf8(path));
+    return identity && wanted_files->contains(*identity);
+  };
+
   std::vector<bool> owns_files(check.mods.size(), false);
   for (const auto& file : check.files) owns_files[file.mod_index] = true;
   const auto prefix = platform::utf8_of(check.build_dir / "");  // the build folder with its separator
@@ -47,8 +66,7 @@ void remove_stray_files(const BuildCheck& check) {
       if (!path.starts_with(prefix)) continue;
       std::string relative = valid_utf8(std::string_view(path).substr(prefix.size()));
       std::replace(relative.begin(), relative.end(), kSeparator, '/');
-      const std::string key = fold_case(relative);
-      if (key.empty() || key.ends_with(".part") || wanted.contains(key)) continue;
+      if (relative.empty() || fold_case(relative).ends_with(".part") || is_wanted(relative, path)) continue;
       std::filesystem::remove(platform::path_from_utf8(path), ignored);
     }
   }

@@ -15,8 +15,9 @@ namespace kovalt {
 // never followed. Paths are UTF-8 text. An unreadable folder adds nothing.
 void list_files_recursive(const std::filesystem::path& folder, std::vector<std::string>& list);
 
-// Deletes every file in the folders of the mods that own manifest files which the manifest does not list
-// (case ignored). Partial files are kept for a later resume; folders are never deleted.
+// Deletes every file in the folders of the mods that own manifest files which is none of the manifest's
+// files, as the file system tells files apart (on Windows a file in other letter case is the listed one, on
+// Linux another). Partial files are kept for a later resume; folders are never deleted.
 void remove_stray_files(const BuildCheck& check);
 
 // Cleans up, sends the final event and gives the reply of the completed check.

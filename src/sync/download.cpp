@@ -58,12 +58,13 @@ class PartialFileSink : public ResponseSink {
     return !failure_;
   }
 
-  // Writes what was gathered last, also after a stop or a broken transfer (the resume starts after it),
-  // and closes the file.
+  // Writes what was gathered last, also after a stop or a broken transfer (the resume starts after it).
+  // The file stays open until it is put in place or the sink goes.
   void finish() {
     if (!chunk_.empty()) write_chunk();
-    out_.close();
   }
+
+  platform::FileStream& partial_file() { return out_; }
 
   // Set when the sink itself ended the transfer with an error (a file failure or a stop).
   const std::optional<ErrorText>& failure() const { return failure_; }
@@ -158,11 +159,12 @@ std::optional<ErrorText> download_file(HttpClient& client, const std::string& ba
   const auto digest = sink.digest();
   if (const auto* failure = std::get_if<ErrorText>(&digest)) return *failure;
   if (std::get<std::string>(digest) != file.sha256) {
+    sink.partial_file().close();
     std::error_code ignored;
     std::filesystem::remove(partial, ignored);
     return ErrorText{with_argument(sync_messages::arrived_corrupt, file.asset)};
   }
-  return place_verified_file(check, file, std::get<std::string>(digest));
+  return place_verified_file(check, file, std::get<std::string>(digest), sink.partial_file());
 }
 
 }  // namespace kovalt

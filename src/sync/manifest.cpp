@@ -1,5 +1,6 @@
 #include "sync/manifest.h"
 
+#include "host/error_log.h"
 #include "sync/fold_case.h"
 #include "sync/json_document.h"
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 
 namespace kovalt {
 
@@ -88,9 +90,18 @@ std::optional<ManifestFile> read_manifest_file(const simdjson::dom::element& ent
 
 std::vector<ManifestFile> manifest_files(const simdjson::dom::element& manifest, const std::vector<ModRef>& mods) {
   std::vector<ManifestFile> files;
+  std::unordered_map<std::string, std::string> first_spelling;  // of each lower-cased path
   if (const auto entries = file_entries(manifest))
-    for (const auto entry : *entries)
-      if (auto file = read_manifest_file(entry, mods)) files.push_back(std::move(*file));
+    for (const auto entry : *entries) {
+      auto file = read_manifest_file(entry, mods);
+      if (!file) continue;
+      const auto [first, added] = first_spelling.try_emplace(fold_case(file->path), file->path);
+      if (!added && first->second != file->path) {
+        log_error("manifest", file->path + " is " + first->second + " in other letter case");
+        continue;
+      }
+      files.push_back(std::move(*file));
+    }
   return files;
 }
 
@@ -105,12 +116,6 @@ std::vector<std::string_view> manifest_file_paths(const simdjson::dom::element& 
 std::string base_url(const std::string& manifest_address) {
   const auto slash = manifest_address.rfind('/');
   return slash == std::string::npos ? std::string() : manifest_address.substr(0, slash);
-}
-
-std::unordered_set<std::string> manifest_path_set(const std::vector<ManifestFile>& files) {
-  std::unordered_set<std::string> set;
-  for (const auto& file : files) set.insert(fold_case(file.path));
-  return set;
 }
 
 }  // namespace kovalt

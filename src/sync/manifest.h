@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace simdjson::dom {
@@ -32,7 +31,9 @@ struct ManifestFile {
 // owns it. Paths that could leave the build folder are refused here.
 std::optional<ManifestFile> read_manifest_file(const simdjson::dom::element& entry, const std::vector<ModRef>& mods);
 
-// The accepted files of a manifest document, in its order; none when it has no `files` array.
+// The accepted files of a manifest document, in its order; none when it has no `files` array. An entry whose
+// path is an earlier one's in other letter case is refused with a log line: on Windows both are one file,
+// and the build is laid out alike on every system.
 std::vector<ManifestFile> manifest_files(const simdjson::dom::element& manifest, const std::vector<ModRef>& mods);
 
 // The `path` texts of the manifest's file entries that have one, in its order (for the effective mod list).
@@ -41,8 +42,5 @@ std::vector<std::string_view> manifest_file_paths(const simdjson::dom::element& 
 // The address the files are fetched below: the manifest address up to its last "/" (textually, so a "/"
 // in a query part counts too); empty when it has none.
 std::string base_url(const std::string& manifest_address);
-
-// The lower-cased paths of the files.
-std::unordered_set<std::string> manifest_path_set(const std::vector<ManifestFile>& files);
 
 }  // namespace kovalt

@@ -54,12 +54,12 @@ std::variant<bool, ErrorText> take_from_seed(const std::filesystem::path& source
     count_fetched(check, fetch, *read);
     emit_sync_progress(check.progress, false);
   }
-  out.close();
   const std::string digest = hasher.hex_digest();
   if (copied == file.size && digest == file.sha256) {
-    if (auto failure = place_verified_file(check, file, digest)) return *failure;
+    if (auto failure = place_verified_file(check, file, digest, out)) return *failure;
     return true;
   }
+  out.close();
   std::filesystem::remove(partial, error);
   fetch.done -= copied;
   check.progress.done -= std::min(check.progress.done, copied);

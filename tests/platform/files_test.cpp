@@ -1,6 +1,7 @@
 // Files, their metadata and folder listings, under Cyrillic names and paths longer than Windows' old
 // 260-character limit.
 #include "platform/directory_listing.h"
+#include "platform/file_identity.h"
 #include "platform/file_metadata.h"
 #include "platform/file_stream.h"
 #include "platform/os_error.h"
@@ -189,6 +190,58 @@ TEST(ReadWholeFile, RefusesAFileLongerThanItsLimitWithoutReadingIt) {
   EXPECT_FALSE(platform::read_whole_file(grown, 64).ok());
   EXPECT_TRUE(platform::read_whole_file(grown, 1u << 20).value_or("").starts_with("Name:"));
 #endif
+}
+
+// A file written for the build is moved into place as it was written: no other program writes to it first.
+TEST(FileStream, AFileOpenForWritingIsMovedAsItselfAndOthersCanOnlyReadItMeanwhile) {
+  test::TempDir dir;
+  const fs::path partial = dir / "a.pbo.part";
+  platform::FileStream out;
+  ASSERT_TRUE(out.open(partial, platform::FileStream::Mode::create_truncate).ok());
+  ASSERT_TRUE(out.write(bytes_of("verified")).ok());
+  EXPECT_EQ(platform::read_whole_file(partial).value_or(""), "verified");
+  platform::FileStream other;
+#ifdef _WIN32
+  EXPECT_FALSE(other.open(partial, platform::FileStream::Mode::append).ok());
+  EXPECT_FALSE(DeleteFileW(partial.c_str()));
+#endif
+  test::write_file(dir / "a.pbo", "old");
+  const auto moved = out.move_over(dir / "a.pbo");
+  ASSERT_TRUE(moved.ok()) << moved.error();
+  EXPECT_EQ(test::read_file(dir / "a.pbo"), "verified");
+  EXPECT_FALSE(fs::exists(partial));
+  EXPECT_TRUE(other.open(dir / "a.pbo", platform::FileStream::Mode::append).ok()) << "closed once moved";
+}
+
+TEST(FileStream, CreateNewMakesOnlyAFileThatIsNotThere) {
+  test::TempDir dir;
+  platform::FileStream out;
+  ASSERT_TRUE(out.open(dir / "new.tmp", platform::FileStream::Mode::create_new).ok());
+  out.close();
+  test::write_file(dir / "taken.tmp", "someone else's");
+  EXPECT_FALSE(out.open(dir / "new.tmp", platform::FileStream::Mode::create_new).ok());
+  EXPECT_FALSE(out.open(dir / "taken.tmp", platform::FileStream::Mode::create_new).ok());
+  EXPECT_EQ(test::read_file(dir / "taken.tmp"), "someone else's");
+}
+
+TEST(FileIdentity, TellsFilesApartAsTheFileSystemDoes) {
+  test::TempDir dir;
+  test::write_file(dir / "Twin.pbo", "a");
+  test::write_file(dir / "other.pbo", "b");
+  const auto twin = platform::file_identity(dir / "Twin.pbo");
+  ASSERT_TRUE(twin);
+  EXPECT_EQ(platform::file_identity(dir / "Twin.pbo"), twin);
+  EXPECT_NE(platform::file_identity(dir / "other.pbo"), twin);
+  EXPECT_FALSE(platform::file_identity(dir / "missing.pbo"));
+#ifdef _WIN32  // one file under both spellings
+  EXPECT_EQ(platform::file_identity(dir / "tWIN.pbo"), twin);
+#else  // another file, or none
+  test::write_file(dir / "tWIN.pbo", "c");
+  EXPECT_NE(platform::file_identity(dir / "tWIN.pbo"), twin);
+#endif
+  if (make_file_link(dir / "Twin.pbo", dir / "link.pbo")) {
+    EXPECT_NE(platform::file_identity(dir / "link.pbo"), twin) << "a link is a file of its own";
+  }
 }
 
 TEST(OpenFolder, ExaminesPathsBelowItWithEitherSeparatorAndFollowsNothingAbove) {

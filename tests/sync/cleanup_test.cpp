@@ -6,6 +6,12 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace kovalt {
 namespace {
 
@@ -24,7 +30,8 @@ class Cleanup : public test::BuildFixture {
 TEST_F(Cleanup, FilesTheManifestDoesNotListAreDeletedInTheOwnModsOnly) {
   const auto build = game / "!KovaltOrska";
   test::write_file(build / "@CF/addons/cf.pbo", "cf");
-  test::write_file(build / "@CF/addons/keys/cf.bikey", "key");  // listed with other letter case
+  test::write_file(build / "@CF/addons/keys/cf.bikey", "key");  // listed with other letter case: on Windows the
+                                                                 // listed file itself, on Linux another one
   test::write_file(build / "@CF/addons/old.pbo", "old");
   test::write_file(build / "@CF/addons/deep/er/old.pbo", "old");
   test::write_file(build / "@CF/addons/cf.pbo.part", "partial");
@@ -45,16 +52,66 @@ TEST_F(Cleanup, FilesTheManifestDoesNotListAreDeletedInTheOwnModsOnly) {
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(build))
     if (!entry.is_directory()) left.push_back(entry.path().lexically_relative(build).generic_string());
-  std::vector<std::string> kept{"@CF/addons/cf.pbo",      "@CF/addons/keys/cf.bikey", "@CF/addons/cf.pbo.part",
-                                "@CF/addons/x.PART",      "@Kept/addons/kept.pbo",    "@Other/old.pbo",
-                                "loose.txt"};
-#ifndef _WIN32  // a file system that tells letter case apart holds the listed spelling beside the other one
+  std::vector<std::string> kept{"@CF/addons/cf.pbo", "@CF/addons/cf.pbo.part", "@CF/addons/x.PART",
+                                "@Kept/addons/kept.pbo", "@Other/old.pbo", "loose.txt", "sync.lock"};
+#ifdef _WIN32
+  kept.push_back("@CF/addons/keys/cf.bikey");
+#else  // a file system that tells letter case apart holds the listed spelling beside the stray
   kept.push_back("@CF/addons/Keys/CF.bikey");
 #endif
   EXPECT_THAT(left, ::testing::UnorderedElementsAreArray(kept));
   EXPECT_TRUE(std::filesystem::is_directory(build / "@CF/addons/deep/er"));  // folders stay
   EXPECT_EQ(test::read_file(root / "outside" / "precious.txt"), "precious");
 }
+
+// On Windows two paths that differ only in letter case are one file: both entries would be fetched again at
+// every check. The later one is refused on every system, so that the build is laid out alike everywhere.
+TEST_F(Cleanup, OfTwoEntriesThatDifferOnlyInLetterCaseTheLaterIsRefused) {
+  add_file("@CF/addons/twin.pbo", "the first");
+  add_file("@CF/addons/TWIN.pbo", "the later twin");
+  const auto first = run();
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_EQ(test::read_file(build_file("@CF/addons/twin.pbo")), "the first");
+#ifndef _WIN32
+  EXPECT_FALSE(std::filesystem::exists(build_file("@CF/addons/TWIN.pbo")));
+#endif
+  EXPECT_THAT(error_log(), ::testing::HasSubstr("@CF/addons/TWIN.pbo is @CF/addons/twin.pbo in other letter case"));
+  const auto fetched = file_requests();
+  EXPECT_EQ(std::count_if(fetched.begin(), fetched.end(),
+                          [](const std::string& line) { return line.find("twin.pbo") != std::string::npos; }),
+            1);
+
+  const auto again = run();
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(file_requests(), fetched) << "nothing is fetched again";
+  EXPECT_EQ(test::read_file(build_file("@CF/addons/twin.pbo")), "the first");
+}
+
+#ifdef _WIN32
+// An 8.3 short name of a mod folder is that folder: a manifest that names both makes them two mods of one
+// folder, and neither one's cleanup deletes the other one's files.
+TEST_F(Cleanup, AShortNameOfAModFolderDeletesNothingOfTheFolder) {
+  mods = {{"@LongModFolder", "", ""}};
+  entries = json::array();
+  std::filesystem::create_directories(build_file("@LongModFolder/addons"));
+  wchar_t short_path[MAX_PATH];
+  const DWORD length = GetShortPathNameW(build_file("@LongModFolder").c_str(), short_path, MAX_PATH);
+  ASSERT_GT(length, 0u);
+  const std::string alias = std::filesystem::path(short_path).filename().string();
+  if (alias == "@LongModFolder" || !alias.starts_with("@")) GTEST_SKIP() << "no short name here: " << alias;
+  add_file("@LongModFolder/addons/long.pbo", "by the long name");
+  add_file(alias + "/addons/short.pbo", "by the short name");
+
+  for (int check = 0; check < 2; ++check) {
+    SCOPED_TRACE(check);
+    const auto result = run();
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(test::read_file(build_file("@LongModFolder/addons/long.pbo")), "by the long name");
+    EXPECT_EQ(test::read_file(build_file("@LongModFolder/addons/short.pbo")), "by the short name");
+  }
+  EXPECT_EQ(file_requests().size(), 2u) << "each file is fetched once";
+}
+#endif
 
 TEST_F(Cleanup, AHostileManifestWritesAndDeletesNothingOutsideTheBuildFolder) {
   test::write_file(game / "precious.txt", "precious");

@@ -109,10 +109,5 @@ TEST(BaseUrl, IsTheAddressUpToItsLastSlash) {
   for (const auto& [address, base] : cases) EXPECT_EQ(base_url(address), base) << address;
 }
 
-TEST(ManifestPathSet, HoldsTheLowerCasedPaths) {
-  const std::vector<ManifestFile> files = {{"@CF/Addons/CF.pbo", "", "", 0, 0}, {"@Ünï/Ä", "", "", 0, 0}};
-  EXPECT_EQ(manifest_path_set(files), (std::unordered_set<std::string>{"@cf/addons/cf.pbo", "@ünï/ä"}));
-}
-
 }  // namespace
 }  // namespace kovalt

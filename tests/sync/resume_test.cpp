@@ -132,24 +132,50 @@ TEST_F(Resume, AStopDuringADownloadKeepsThePartialFileForTheResume) {
   EXPECT_THAT(file_requests().back(), HasSubstr("206 range=bytes=" + std::to_string(kept) + "-"));
 }
 
-// Another program (a second launcher, say) writes into the partial file while the download runs: what is
-// on disk then is not what was verified, and it never replaces the target.
-TEST_F(Resume, APartialFileThatSomeoneElseWroteToIsNeverPutInPlace) {
+// Another program writes into the partial file while the download runs: on Windows it cannot (the file is
+// held from its first byte until it is in place); on Linux what is on disk then is not what was verified,
+// and it never replaces the target when that shows in its length.
+TEST_F(Resume, APartialFileThatSomeoneElseWritesToIsNeverPutInPlace) {
   folder = "slow";
   manifest_url = nginx->url("/slow/manifest.json");
   add_file("@CF/addons/big.pbo", big);
-  test::write_file(target, "old");
-  bool written = false;
-  app.on_event = [&](const json& event) {
-    if (written || !event.contains("mods") || event["mods"][0]["s"] != "load" || event["mods"][0]["p"] == 0) return;
-    std::ofstream(partial, std::ios::binary | std::ios::app) << pattern_bytes(big.size(), 9);
-    written = true;
+  const struct {
+    const char* how;
+    std::ios::openmode mode;
+  } writers[] = {
+      {"appends", std::ios::binary | std::ios::app},
+#ifdef _WIN32  // Linux has no way to keep another program from writing over what was hashed
+      {"overwrites its start", std::ios::binary | std::ios::in | std::ios::out},
+#endif
   };
-  const auto result = run();
-  ASSERT_TRUE(written);
-  ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error(), "big.pbo пришёл не целиком, жмите ещё раз");
-  EXPECT_EQ(test::read_file(target), "old");
+  for (const auto& writer : writers) {
+    SCOPED_TRACE(writer.how);
+    std::filesystem::remove(partial);
+    test::write_file(target, "old");
+    bool tried = false;
+    bool wrote = false;
+    app.on_event = [&](const json& event) {
+      if (tried || !event.contains("mods") || event["mods"][0]["s"] != "load" || event["mods"][0]["p"] == 0) return;
+      tried = true;
+      std::fstream other(partial, writer.mode);
+      other << pattern_bytes(big.size(), 9);
+      other.flush();
+      wrote = other.good();
+    };
+    const auto result = run();
+    ASSERT_TRUE(tried);
+#ifdef _WIN32
+    EXPECT_FALSE(wrote) << "the partial file is held";
+#endif
+    if (wrote) {
+      ASSERT_FALSE(result.ok());
+      EXPECT_EQ(result.error(), "big.pbo пришёл не целиком, жмите ещё раз");
+      EXPECT_EQ(test::read_file(target), "old");
+    } else {
+      ASSERT_TRUE(result.ok()) << result.error();
+      EXPECT_EQ(test::read_file(target), big);
+    }
+  }
 }
 
 TEST_F(Resume, AStopDuringHashingSavesTheEntriesOfTheFilesAlreadyHashed) {

@@ -1,0 +1,23 @@
+#include "platform/file_identity.h"
+
+#include "platform/windows/long_path.h"
+
+#include <windows.h>
+
+namespace kovalt::platform {
+
+std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
+  // Only the attributes; a folder opens as well as a file, and a link as itself.
+  const HANDLE file = CreateFileW(long_path(path).c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool read = GetFileInformationByHandle(file, &info);
+  CloseHandle(file);
+  if (!read) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+}  // namespace kovalt::platform
