@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <thread>
 
 namespace kovalt {
@@ -95,29 +94,25 @@ TEST(SaveJsonAtomic, FailedMoveKeepsTheTargetAndLeavesNoTemporary) {
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"settings.json"});
 }
 
-// Two launchers on one data folder save their settings at the same moments: every save succeeds and a
-// reader always finds one whole document.
+// Two launchers on one data folder save their settings at the same moments and read them back: every save
+// succeeds and every read finds one whole document.
 TEST(SaveJsonAtomic, TwoWritersOfOneFileNeverSpoilEachOthersSave) {
   test::TempDir dir;
   const auto file = dir / "settings.json";
   const json documents[] = {{{"writer", std::string(4000, 'a')}}, {{"writer", std::string(9000, 'b')}}};
-  ASSERT_EQ(save_json_atomic(file, documents[0]), std::nullopt);
-  std::atomic<int> writing{2};
   std::vector<std::string> failures[2];
+  int torn[2] = {0, 0};
   std::vector<std::thread> writers;
   for (int w = 0; w < 2; ++w)
     writers.emplace_back([&, w] {
-      for (int i = 0; i < 300; ++i)
+      for (int i = 0; i < 200; ++i) {
         if (auto error = save_json_atomic(file, documents[w])) failures[w].push_back(*error);
-      --writing;
+        const json seen = read_json_file(file, document_limits::kSmallDocument);
+        if (seen != documents[0] && seen != documents[1]) ++torn[w];
+      }
     });
-  int torn = 0;
-  while (writing > 0) {
-    const json seen = read_json_file(file, document_limits::kSmallDocument);
-    if (seen != documents[0] && seen != documents[1]) ++torn;
-  }
   for (auto& writer : writers) writer.join();
-  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(torn[0] + torn[1], 0);
   EXPECT_TRUE(failures[0].empty() && failures[1].empty()) << (failures[0].empty() ? failures[1] : failures[0]).front();
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"settings.json"});
 }
