@@ -67,8 +67,8 @@ TEST_F(Cleanup, FilesTheManifestDoesNotListAreDeletedInTheOwnModsOnly) {
 // On Windows two paths that differ only in letter case are one file: both entries would be fetched again at
 // every check. The later one is refused on every system, so that the build is laid out alike everywhere.
 TEST_F(Cleanup, OfTwoEntriesThatDifferOnlyInLetterCaseTheLaterIsRefused) {
-  add_file("@CF/addons/twin.pbo", "the first");
-  add_file("@CF/addons/TWIN.pbo", "the later twin");
+  add_file("@CF/addons/twin.pbo", "the first", "first.bin");
+  add_file("@CF/addons/TWIN.pbo", "the later twin", "twin.bin");
   const auto first = run();
   ASSERT_TRUE(first.ok()) << first.error();
   EXPECT_EQ(test::read_file(build_file("@CF/addons/twin.pbo")), "the first");
@@ -77,9 +77,9 @@ TEST_F(Cleanup, OfTwoEntriesThatDifferOnlyInLetterCaseTheLaterIsRefused) {
 #endif
   EXPECT_THAT(error_log(), ::testing::HasSubstr("@CF/addons/TWIN.pbo is @CF/addons/twin.pbo in other letter case"));
   const auto fetched = file_requests();
-  EXPECT_EQ(std::count_if(fetched.begin(), fetched.end(),
-                          [](const std::string& line) { return line.find("twin.pbo") != std::string::npos; }),
-            1);
+  ASSERT_EQ(fetched.size(), 3u);  // cf.pbo, CF.bikey and the first twin
+  EXPECT_TRUE(std::none_of(fetched.begin(), fetched.end(),
+                           [](const std::string& line) { return line.find("twin.bin") != std::string::npos; }));
 
   const auto again = run();
   ASSERT_TRUE(again.ok()) << again.error();
