@@ -199,7 +199,7 @@ TEST(FileStream, AFileOpenForWritingIsMovedAsItselfAndOthersCanOnlyReadItMeanwhi
   platform::FileStream out;
   ASSERT_TRUE(out.open(partial, platform::FileStream::Mode::create_truncate).ok());
   ASSERT_TRUE(out.write(bytes_of("verified")).ok());
-  EXPECT_EQ(platform::read_whole_file(partial).value_or(""), "verified");
+  EXPECT_EQ(platform::read_whole_file(partial, kAnySize).value_or(""), "verified");
   platform::FileStream other;
 #ifdef _WIN32
   EXPECT_FALSE(other.open(partial, platform::FileStream::Mode::append).ok());
