@@ -20,12 +20,13 @@ bool held_for_a_moment(DWORD error, const std::wstring& target) {
 
 DWORD move_retrying_while_held(const std::function<bool()>& move, const std::wstring& target) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-  auto pause = std::chrono::milliseconds(10);
+  // Short pauses: a hold that comes and goes (another launcher reading the file) lets a try through soon.
+  auto pause = std::chrono::milliseconds(2);
   while (!move()) {
     const DWORD error = GetLastError();
     if (!held_for_a_moment(error, target) || std::chrono::steady_clock::now() + pause > give_up) return error;
     std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::milliseconds(200));
+    pause = std::min(pause * 2, std::chrono::milliseconds(20));
   }
   return 0;
 }

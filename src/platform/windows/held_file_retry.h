@@ -1,5 +1,6 @@
-// A virus scanner or the search indexer opens a fresh file for a moment without letting others replace,
-// rename or delete it meanwhile; a move that finds one of its files held so is tried again for a moment.
+// Windows refuses to replace a file that another program holds open, however briefly: a virus scanner or
+// the search indexer looking at a fresh file, another launcher reading its settings. A move that finds its
+// target or its file held so is tried again for a moment.
 #pragma once
 
 #include <windows.h>
