@@ -2,19 +2,20 @@
 // as absent.
 #pragma once
 
+#include "platform/file_metadata.h"
+
 #include <filesystem>
 
 namespace kovalt {
 
 inline bool is_file(const std::filesystem::path& path) {
-  std::error_code error;
-  const auto status = std::filesystem::status(path, error);
-  return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+  const auto meta = platform::file_metadata(path);
+  return meta && !meta->is_directory;
 }
 
 inline bool is_folder(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::is_directory(path, error);
+  const auto meta = platform::file_metadata(path);
+  return meta && meta->is_directory;
 }
 
 }  // namespace kovalt

@@ -12,6 +12,9 @@ std::string lower_case(std::string_view text);
 // Without Unicode White_Space at either end.
 std::string_view trim_white_space(std::string_view text);
 
+// Whether the texts are equal when the letters A to Z are taken as a to z; other characters compare as they are.
+bool equal_ascii_case_blind(std::string_view a, std::string_view b);
+
 // Whether every byte is an ASCII digit (true for the empty text).
 bool is_ascii_digits(std::string_view text);
 

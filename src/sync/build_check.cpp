@@ -2,10 +2,10 @@
 
 #include "host/messages.h"
 #include "host/stop_flag.h"
-#include "sync/fold_case.h"
+#include "platform/file_entries.h"
 #include "platform/file_metadata.h"
-#include "platform/os_error.h"
 #include "platform/utf8_path.h"
+#include "sync/fold_case.h"
 #include "sync/sync_messages.h"
 
 namespace kovalt {
@@ -29,27 +29,28 @@ std::filesystem::path partial_path(const std::filesystem::path& target) {
 
 namespace {
 
-// Removes a symbolic link at `path`; true when no link is left there.
-bool remove_link(const std::filesystem::path& path, std::error_code& error) {
-  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return true;
-  return std::filesystem::remove(path, error);
+std::optional<ErrorText> error_of(const platform::Result<void>& done) {
+  if (done) return std::nullopt;
+  return ErrorText{done.error()};
+}
+
+// Removes a link at `path`, so that a real folder or file can take its place.
+std::optional<ErrorText> remove_link(const std::filesystem::path& path) {
+  if (!platform::is_link(path)) return std::nullopt;
+  return error_of(platform::remove_entry(path));
 }
 
 }  // namespace
 
 std::optional<ErrorText> prepare_target(const BuildCheck& check, const ManifestFile& file) {
-  std::error_code error;
-  std::filesystem::create_directories(check.build_dir, error);
-  if (error) return ErrorText{io_error_text(error)};
+  if (auto error = error_of(platform::create_folders(check.build_dir))) return error;
   auto folder = check.build_dir;
-  for (const auto& component : std::filesystem::path(file.path).parent_path()) {
+  for (const auto& component : platform::path_from_utf8(file.path).parent_path()) {
     folder /= component;
-    if (!remove_link(folder, error)) return ErrorText{io_error_text(error)};
-    std::filesystem::create_directory(folder, error);
-    if (error) return ErrorText{io_error_text(error)};
+    if (auto error = remove_link(folder)) return error;
+    if (auto error = error_of(platform::create_folder(folder))) return error;
   }
-  if (!remove_link(partial_path(target_path(check, file)), error)) return ErrorText{io_error_text(error)};
-  return std::nullopt;
+  return remove_link(partial_path(target_path(check, file)));
 }
 
 std::optional<ErrorText> place_verified_file(BuildCheck& check, const ManifestFile& file, const std::string& digest,
@@ -67,8 +68,6 @@ std::optional<ErrorText> stop_check() {
   if (stop_requested.load()) return ErrorText{std::string(sync_messages::stopped)};
   return std::nullopt;
 }
-
-std::string io_error_text(const std::error_code& error) { return platform::os_error_text(error); }
 
 void remember_placed_file(BuildCheck& check, const ManifestFile& file, const std::string& digest) {
   const auto meta = platform::file_metadata(target_path(check, file));

@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 namespace kovalt {
@@ -45,9 +44,10 @@ std::filesystem::path target_path(const BuildCheck& check, const ManifestFile& f
 // Where a file is assembled before it is verified and moved over its target: "<target>.part".
 std::filesystem::path partial_path(const std::filesystem::path& target);
 
-// Makes the folders from the build folder down to the file's target. A symbolic link on the way, and one at
-// the partial file's place, is removed (a real folder takes its place), so that nothing is ever written or
-// moved through a link to somewhere outside the build folder. The build folder itself is the player's.
+// Makes the folders from the build folder down to the file's target. A link (a symbolic link, or a junction on
+// Windows) on the way or at the partial file's place is removed, and a real folder takes its place, so that
+// nothing is ever written or moved through a link to somewhere outside the build folder; a link that the
+// system cannot remove as itself ends the attempt with its error. The build folder itself is the player's.
 std::optional<ErrorText> prepare_target(const BuildCheck& check, const ManifestFile& file);
 
 // Moves a verified partial file, still open from its writing, over its target and records it in the hash
@@ -58,9 +58,6 @@ std::optional<ErrorText> place_verified_file(BuildCheck& check, const ManifestFi
 
 // The stop error when a stop was requested.
 std::optional<ErrorText> stop_check();
-
-// The text of a file-system error as the page is shown it.
-std::string io_error_text(const std::error_code& error);
 
 // Records what the check learned of a file under its cache key.
 void remember_hash(BuildCheck& check, const std::string& key, HashCacheEntry entry);

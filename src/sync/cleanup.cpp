@@ -2,6 +2,7 @@
 
 #include "host/unicode_text.h"
 #include "platform/directory_listing.h"
+#include "platform/file_entries.h"
 #include "platform/file_identity.h"
 #include "platform/utf8_path.h"
 #include "sync/fold_case.h"
@@ -58,8 +59,7 @@ void remove_stray_files(const BuildCheck& check) {
     if (!owns_files[m]) continue;
     const auto mod_folder = check.build_dir / platform::path_from_utf8(check.mods[m].dir);
     // A mod folder that is a link leads outside the build folder, where nothing is the check's to delete.
-    std::error_code ignored;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(mod_folder, ignored))) continue;
+    if (platform::is_link(mod_folder)) continue;
     std::vector<std::string> found;
     list_files_recursive(mod_folder, found);
     for (const auto& path : found) {
@@ -67,7 +67,7 @@ void remove_stray_files(const BuildCheck& check) {
       std::string relative = valid_utf8(std::string_view(path).substr(prefix.size()));
       std::replace(relative.begin(), relative.end(), kSeparator, '/');
       if (relative.empty() || fold_case(relative).ends_with(".part") || is_wanted(relative, path)) continue;
-      std::filesystem::remove(platform::path_from_utf8(path), ignored);
+      static_cast<void>(platform::remove_entry(platform::path_from_utf8(path)));  // a failure is no error
     }
   }
 }

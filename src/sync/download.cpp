@@ -2,6 +2,7 @@
 
 #include "host/error_log.h"
 #include "host/messages.h"
+#include "platform/file_entries.h"
 #include "platform/file_metadata.h"
 #include "platform/file_stream.h"
 #include "sync/file_hash.h"
@@ -118,8 +119,7 @@ std::uint64_t resume_offset(const std::filesystem::path& partial, std::uint64_t 
   const auto meta = platform::file_metadata(partial);
   if (!meta) return 0;
   if (meta->size < size) return meta->size;
-  std::error_code ignored;
-  std::filesystem::remove(partial, ignored);
+  static_cast<void>(platform::remove_entry(partial));  // a failure to delete is ignored
   return 0;
 }
 
@@ -160,8 +160,7 @@ std::optional<ErrorText> download_file(HttpClient& client, const std::string& ba
   if (const auto* failure = std::get_if<ErrorText>(&digest)) return *failure;
   if (std::get<std::string>(digest) != file.sha256) {
     sink.partial_file().close();
-    std::error_code ignored;
-    std::filesystem::remove(partial, ignored);
+    static_cast<void>(platform::remove_entry(partial));  // a failure to delete is ignored
     return ErrorText{with_argument(sync_messages::arrived_corrupt, file.asset)};
   }
   return place_verified_file(check, file, std::get<std::string>(digest), sink.partial_file());

@@ -1,6 +1,8 @@
 #include "sync/manifest.h"
 
 #include "host/error_log.h"
+#include "host/portable_name.h"
+#include "host/unicode_text.h"
 #include "sync/fold_case.h"
 #include "sync/json_document.h"
 
@@ -14,28 +16,20 @@ namespace kovalt {
 
 namespace {
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ascii_case_blind(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
-
 // The path with "/" between its components and without "." components, so that one file has one path: where
 // it is placed, its hash cache key and the wanted paths that the cleanup compares a folder listing with all
 // agree. Nothing when a component is empty or "..", so that the path stays below the folder it is joined
-// to, or when it holds a colon (a drive or stream name on Windows) or a NUL (which would cut the path short
-// at the system).
+// to, or when a component is no name that every system holds as written (a colon would name a drive or a
+// stream on Windows, a NUL would cut the path short at the system, AUX.pbo would reach a device).
 std::optional<std::string> normal_relative_path(std::string_view path) {
-  if (path.find(':') != std::string_view::npos || path.find('\0') != std::string_view::npos) return std::nullopt;
   std::string normal;
   std::size_t start = 0;
   while (true) {
     const std::size_t separator = path.find_first_of("/\\", start);
     const std::string_view component =
         path.substr(start, separator == std::string_view::npos ? separator : separator - start);
-    if (component.empty() || component == "..") return std::nullopt;
     if (component != ".") {
+      if (!is_portable_name(component)) return std::nullopt;
       if (!normal.empty()) normal += '/';
       normal += component;
     }

@@ -1,6 +1,7 @@
 #include "sync/seed_copy.h"
 
 #include "host/mods.h"
+#include "platform/file_entries.h"
 #include "platform/file_metadata.h"
 #include "platform/file_stream.h"
 #include "platform/utf8_path.h"
@@ -28,7 +29,6 @@ std::variant<bool, ErrorText> take_from_seed(const std::filesystem::path& source
   if (!meta || !meta->is_file || meta->size != file.size) return false;
   const auto partial = partial_path(target);
   if (auto failure = prepare_target(check, file)) return *failure;
-  std::error_code error;
   platform::FileStream in;
   if (!in.open(source, platform::FileStream::Mode::read)) return false;
   platform::FileStream out;
@@ -41,7 +41,7 @@ std::variant<bool, ErrorText> take_from_seed(const std::filesystem::path& source
   while (true) {
     if (auto stop = stop_check()) {
       out.close();
-      std::filesystem::remove(partial, error);
+      static_cast<void>(platform::remove_entry(partial));
       return *stop;
     }
     // A source that cannot be read on is treated as ended: the length check below then refuses it.
@@ -60,7 +60,7 @@ std::variant<bool, ErrorText> take_from_seed(const std::filesystem::path& source
     return true;
   }
   out.close();
-  std::filesystem::remove(partial, error);
+  static_cast<void>(platform::remove_entry(partial));
   fetch.done -= copied;
   check.progress.done -= std::min(check.progress.done, copied);
   return false;

@@ -7,6 +7,7 @@
 #include "host/messages.h"
 #include "host/mods.h"
 #include "host/steam.h"
+#include "platform/file_entries.h"
 #include "platform/utf8_path.h"
 #include "sync/check_lock.h"
 #include "sync/cleanup.h"
@@ -40,9 +41,7 @@ CommandResult run_build_check(platform::AppHandle& app, const Config& config, co
   // Another user's launcher may check the same game folder with a data folder of its own: the build folder
   // is locked for the whole check too.
   const auto build_dir = game_dir / kOwnModsFolder;
-  std::error_code error;
-  std::filesystem::create_directories(build_dir, error);
-  if (error) return ErrorText{io_error_text(error)};
+  if (const auto made = platform::create_folders(build_dir); !made) return ErrorText{made.error()};
   auto build_lock = take_check_lock(build_dir);
   if (auto* refused = std::get_if<ErrorText>(&build_lock)) return *refused;
   const auto manifest_file = data / "manifest.json";

@@ -29,6 +29,9 @@ TEST(GameOk, WantsTheGamesExecutableAsAFile) {
     cases.push_back({dir / "linked", true});
   fs::create_directories(dir / "dangling");
   if (test::make_file_link(dir / "nowhere", dir / "dangling" / "DayZ_x64.exe")) cases.push_back({dir / "dangling", false});
+  if (test::make_folder_link(dir / "game", dir / "folder-link")) cases.push_back({dir / "folder-link", true});
+  if (test::make_folder_link(dir / "gone", dir / "dangling-folder-link"))
+    cases.push_back({dir / "dangling-folder-link", false});
   for (const auto& [folder, expected] : cases) EXPECT_EQ(game_ok(folder.string()).value(), expected) << folder;
 }
 

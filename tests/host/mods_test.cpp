@@ -43,6 +43,13 @@ TEST(EffectiveMods, MatchesNonAsciiNamesWithoutRegardToCase) {
             (std::vector<ModRef>{{"@Моды", "", ""}, {"@Ёж", "", ""}}));
 }
 
+// A top folder that Windows would take for a device or change (or could not hold) is no mod of the build.
+TEST(EffectiveMods, LeavesOutTopFoldersThatSomeSystemCannotHoldAsWritten) {
+  const json manifest =
+      manifest_of({{{"path", "@Dot./a"}}, {{"path", "@Space /a"}}, {{"path", "@Tab\t/a"}}, {{"path", "@Ok/a"}}});
+  EXPECT_EQ(effective_mods({}, manifest), (std::vector<ModRef>{{"@Ok", "", ""}}));
+}
+
 TEST(EffectiveMods, KeepsTheConfiguredListAsItIs) {
   const std::vector<ModRef> configured{{"@A", "", ""}, {"@a", "9", ""}, {"", "", ""}};
   for (const json& manifest : {json(nullptr), json::array(), json{{"files", "x"}}, json{{"other", 1}},

@@ -14,4 +14,6 @@ bool make_folder_link(const std::filesystem::path& target, const std::filesystem
   return !error;
 }
 
+bool links_open_as_themselves() { return true; }
+
 }  // namespace kovalt::test

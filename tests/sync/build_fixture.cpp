@@ -86,7 +86,8 @@ Config BuildFixture::config() const {
 
 CommandResult BuildFixture::run(bool quick) {
   if (!std::filesystem::exists(stored("manifest.json"))) publish();
-  return run_build_check(app, config(), data_dir(), game.string(), quick);
+  return run_build_check(app, config(), data_dir(), game_as_given.empty() ? platform::utf8_of(game) : game_as_given,
+                         quick);
 }
 
 std::vector<std::string> BuildFixture::file_requests() const {

@@ -5,6 +5,7 @@
 
 #include "host/command_result.h"
 #include "host/server_config.h"
+#include "platform/utf8_path.h"
 #include "platform/web_shell.h"
 #include "support/nginx_server.h"
 #include "support/scoped_env.h"
@@ -60,7 +61,9 @@ class BuildFixture : public ::testing::Test {
   Config config() const;
   CommandResult run(bool quick = false);
 
-  std::filesystem::path build_file(const std::string& path) const { return game / "!KovaltOrska" / path; }
+  std::filesystem::path build_file(const std::string& path) const {
+    return game / "!KovaltOrska" / platform::path_from_utf8(path);
+  }
   std::filesystem::path stored(const std::string& asset) const { return storage / folder / asset; }
   // The file requests the storage saw (manifest requests left out), as the nginx fixture writes them.
   std::vector<std::string> file_requests() const;
@@ -79,6 +82,7 @@ class BuildFixture : public ::testing::Test {
   std::vector<ModRef> mods;
   nlohmann::json entries = nlohmann::json::array();
   std::string manifest_url;  // empty: offline
+  std::string game_as_given;  // the game folder as the page gives it; empty: the path of `game`
   EventApp app;
   std::unique_ptr<NginxServer> nginx;
 };

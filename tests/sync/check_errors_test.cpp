@@ -5,6 +5,7 @@
 #include "host/stop_flag.h"
 #include "support/large_files.h"
 #include "support/read_only_rules.h"
+#include "sync/fold_case.h"
 #include "sync/hash_cache.h"
 
 #include <gmock/gmock.h>
@@ -203,6 +204,23 @@ TEST_F(CheckErrors, AFileThatCannotBeOpenedEndsTheCheckAfterSavingTheCache) {
   EXPECT_TRUE(cache.contains("@cf/addons/a.pbo"));
 }
 #endif
+
+// A manifest path longer than the system takes fails that file with the system's error. Counted in 16 bits,
+// as Windows counts a name's bytes, this one is @CF/addons/a.pbo: a good file that it must not be taken for.
+TEST_F(CheckErrors, AManifestPathLongerThanTheSystemTakesFailsThatFile) {
+  test::write_file(build_file("@CF/addons/a.pbo"), "aaaa");
+  test::write_file(build_file("@CF/addons/b.pbo"), "bbbb");
+  const std::string wrapped = "@CF/addons/a.pbo";
+  std::string longer = wrapped;
+  while (longer.size() < wrapped.size() + 32768)
+    longer += "/" + std::string(std::min<std::size_t>(200, wrapped.size() + 32768 - longer.size() - 1), 'x');
+  entries.push_back({{"path", longer}, {"asset", "a.pbo"}, {"size", 4}, {"sha256", test::sha256_hex("aaaa")}});
+  const auto result = run();
+  ASSERT_FALSE(result.ok()) << "verified as another file";
+  EXPECT_THAT(result.error(), HasSubstr("(os error "));
+  EXPECT_FALSE(load_hash_cache(data / "hashes.json").contains(fold_case(longer)));
+  EXPECT_EQ(test::read_file(build_file("@CF/addons/a.pbo")), "aaaa");
+}
 
 TEST_F(CheckErrors, ATargetFolderThatCannotBeMadeEndsTheCheck) {
   test::write_file(game / "!KovaltOrska" / "@CF" / "addons", "a file where the folder should be");

@@ -41,7 +41,7 @@ class CheckFlow : public test::BuildFixture {
     mods = {{"@CF", "", ""}, {"@Own", "", ""}, {"@Trader", "123", ""}};
     add_file("@CF/addons/cf.pbo", cf);
     add_file("@CF\\addons\\cf.bisign", "signature", "cf.bisign");
-    add_file("@Own/addons/empty.pbo", "");
+    add_file("@Own/аддоны/пусто.pbo", "", "empty.pbo");  // folders made from UTF-8 text
     test::write_file(game / "!Workshop" / "@Trader" / "addons" / "t.pbo", "t");
   }
   const std::string cf = pattern_bytes(3 << 20, 1);
@@ -56,7 +56,7 @@ TEST_F(CheckFlow, FreshBuildIsDownloadedVerifiedAndRemembered) {
                                   {"text", "Все 3 мода на месте"}}));
   EXPECT_EQ(test::read_file(build_file("@CF/addons/cf.pbo")), cf);
   EXPECT_EQ(test::read_file(build_file("@CF/addons/cf.bisign")), "signature");
-  EXPECT_EQ(test::read_file(build_file("@Own/addons/empty.pbo")), "");
+  EXPECT_EQ(test::read_file(build_file("@Own/аддоны/пусто.pbo")), "");
   EXPECT_THAT(file_requests(),
               ElementsAre("GET /build/cf.pbo 200 range=- steam=12345 agent=KovaltOrskaLauncher",
                           "GET /build/cf.bisign 200 range=- steam=12345 agent=KovaltOrskaLauncher",
@@ -67,6 +67,7 @@ TEST_F(CheckFlow, FreshBuildIsDownloadedVerifiedAndRemembered) {
   ASSERT_EQ(cache.size(), 3u);
   EXPECT_EQ(cache.at("@cf/addons/cf.pbo").sha256, sha256_hex(cf));
   EXPECT_EQ(cache.at("@cf/addons/cf.pbo").size, cf.size());
+  EXPECT_EQ(cache.at("@own/аддоны/пусто.pbo").size, 0u);
   const auto written = std::filesystem::last_write_time(build_file("@CF/addons/cf.pbo"));
   EXPECT_EQ(cache.at("@cf/addons/cf.pbo").mtime,
             std::chrono::duration_cast<std::chrono::seconds>(

@@ -1,6 +1,8 @@
 // Stray files of the build's own mods, and manifests that try to reach outside the build folder.
 #include "build_fixture.h"
 
+#include "platform/file_entries.h"
+#include "platform/file_stream.h"
 #include "support/links.h"
 #include "sync/cleanup.h"
 
@@ -43,15 +45,23 @@ TEST_F(Cleanup, FilesTheManifestDoesNotListAreDeletedInTheOwnModsOnly) {
   test::write_file(build / "@Kept/addons/kept.pbo", "no manifest files");
   test::write_file(build / "@Other/old.pbo", "not a mod");
   test::write_file(build / "loose.txt", "not in a mod folder");
-  // A link to a folder outside, where links can be made: the link goes, what it points to stays.
+  // Links to folders outside, where links can be made: a link goes (or, where the system cannot open it as
+  // itself, stays), and what it points to stays, even an empty folder.
   test::write_file(root / "outside" / "precious.txt", "precious");
-  test::make_folder_link(root / "outside", build / "@CF" / "addons" / "link");
+  std::filesystem::create_directories(root / "empty");
+  const auto link = build / "@CF" / "addons" / "link";
+  const auto link_to_empty = build / "@CF" / "addons" / "empty";
+  const bool linked =
+      test::make_folder_link(root / "outside", link) && test::make_folder_link(root / "empty", link_to_empty);
 
   const auto result = run();
   ASSERT_TRUE(result.ok()) << result.error();
   std::vector<std::string> left;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(build))
-    if (!entry.is_directory()) left.push_back(entry.path().lexically_relative(build).generic_string());
+  for (auto it = std::filesystem::recursive_directory_iterator(build); it != decltype(it)(); ++it) {
+    if (platform::is_link(it->path())) it.disable_recursion_pending();  // the C++ library of Windows follows it
+    if (!it->is_directory() || platform::is_link(it->path()))
+      left.push_back(it->path().lexically_relative(build).generic_string());
+  }
   std::vector<std::string> kept{"@CF/addons/cf.pbo", "@CF/addons/cf.pbo.part", "@CF/addons/x.PART",
                                 "@Kept/addons/kept.pbo", "@Other/old.pbo", "loose.txt", "sync.lock"};
 #ifdef _WIN32
@@ -59,9 +69,37 @@ TEST_F(Cleanup, FilesTheManifestDoesNotListAreDeletedInTheOwnModsOnly) {
 #else  // a file system that tells letter case apart holds the listed spelling beside the stray
   kept.push_back("@CF/addons/Keys/CF.bikey");
 #endif
+  if (linked && !test::links_open_as_themselves()) kept.insert(kept.end(), {"@CF/addons/link", "@CF/addons/empty"});
   EXPECT_THAT(left, ::testing::UnorderedElementsAreArray(kept));
   EXPECT_TRUE(std::filesystem::is_directory(build / "@CF/addons/deep/er"));  // folders stay
   EXPECT_EQ(test::read_file(root / "outside" / "precious.txt"), "precious");
+  EXPECT_TRUE(std::filesystem::is_directory(root / "empty"));
+}
+
+// Strays whose names Windows would change into a verified file's name (a trailing dot or space) go by their
+// own names, and the verified file stays.
+TEST_F(Cleanup, StraysWithATrailingDotOrSpaceGoAndTheFileTheyResembleStays) {
+  test::write_file(build_file("@CF/addons/cf.pbo"), "cf");
+  test::write_file(build_file("@CF/addons/Keys/CF.bikey"), "key");
+  // The game folder as Steam's library list may give it: with "." and ".." parts, or as it is.
+  for (const auto& given :
+       {platform::utf8_of(library / "common" / "." / "x" / ".." / "DayZ"), platform::utf8_of(game)}) {
+    SCOPED_TRACE(given);
+    for (const char* stray : {"cf.pbo.", "cf.pbo ", "Keys/CF.bikey.."}) {
+      platform::FileStream out;  // made by its exact name, which the C++ library of Windows would change
+      ASSERT_TRUE(
+          out.open(build_file("@CF/addons/" + std::string(stray)), platform::FileStream::Mode::create_truncate).ok());
+    }
+    game_as_given = given;
+    const auto result = run();
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(test::read_file(build_file("@CF/addons/cf.pbo")), "cf");
+    EXPECT_EQ(test::read_file(build_file("@CF/addons/Keys/CF.bikey")), "key");
+    std::vector<std::string> left;
+    list_files_recursive(build_file("@CF"), left);
+    EXPECT_EQ(left.size(), 2u) << ::testing::PrintToString(left);
+  }
+  EXPECT_THAT(file_requests(), ::testing::IsEmpty());
 }
 
 // On Windows two paths that differ only in letter case are one file: both entries would be fetched again at
@@ -132,7 +170,9 @@ TEST_F(Cleanup, AHostileManifestWritesAndDeletesNothingOutsideTheBuildFolder) {
     EXPECT_NE(entry.path().filename(), "evil") << entry.path();
 }
 
-// Links inside the build folder lead anywhere; the check writes, moves and deletes nothing through them.
+// Links inside the build folder lead anywhere; the check writes, moves and deletes nothing through them. A
+// link on the way is replaced by a real folder; where the system cannot open a link as itself (wine), the
+// check refuses it and ends with the system's error instead.
 TEST_F(Cleanup, LinksInTheBuildFolderAreNeverWrittenOrDeletedThrough) {
   const auto build = game / "!KovaltOrska";
   const auto outside = root / "outside";
@@ -145,6 +185,7 @@ TEST_F(Cleanup, LinksInTheBuildFolderAreNeverWrittenOrDeletedThrough) {
       {"folder on the way", build / "@CF/addons", false},
       {"mod folder", build / "@CF", false},
   };
+  int linked_cases = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(build);
@@ -155,19 +196,26 @@ TEST_F(Cleanup, LinksInTheBuildFolderAreNeverWrittenOrDeletedThrough) {
     std::filesystem::create_directories(c.link.parent_path());
     const bool linked =
         c.to_file ? test::make_file_link(outside / "victim", c.link) : test::make_folder_link(outside, c.link);
-    if (!linked) GTEST_SKIP() << "symbolic links cannot be made here";
+    if (!linked) continue;  // wine makes no link to a file
+    ++linked_cases;
 
     const auto result = run();
-    ASSERT_TRUE(result.ok()) << result.error();
-    EXPECT_EQ(test::read_file(build / "@CF/addons/cf.pbo"), "cf");
-    EXPECT_EQ(test::read_file(build / "@CF/addons/Keys/CF.bikey"), "key");
-    EXPECT_FALSE(std::filesystem::is_symlink(c.link));
+    if (test::links_open_as_themselves()) {
+      ASSERT_TRUE(result.ok()) << result.error();
+      EXPECT_EQ(test::read_file(build / "@CF/addons/cf.pbo"), "cf");
+      EXPECT_EQ(test::read_file(build / "@CF/addons/Keys/CF.bikey"), "key");
+      EXPECT_FALSE(platform::is_link(c.link));
+    } else {
+      EXPECT_FALSE(result.ok());
+      EXPECT_TRUE(platform::is_link(c.link));
+    }
     std::vector<std::string> outside_files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(outside))
       outside_files.push_back(entry.path().lexically_relative(outside).string());
     EXPECT_THAT(outside_files, UnorderedElementsAre("victim", "stray.pbo"));
     EXPECT_EQ(test::read_file(outside / "victim"), "v");
   }
+  if (linked_cases == 0) GTEST_SKIP() << "symbolic links cannot be made here";
 }
 
 // A mod folder that is a link and already holds every file: nothing to fetch, and the cleanup leaves what

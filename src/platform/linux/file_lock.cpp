@@ -1,5 +1,6 @@
 #include "platform/file_lock.h"
 
+#include "platform/file_entries.h"
 #include "platform/os_error.h"
 
 #include <cerrno>
@@ -12,8 +13,7 @@ namespace kovalt::platform {
 
 FileLock::FileLock(const std::filesystem::path& file) {
   struct stat info {};
-  std::error_code ignored;
-  if (::lstat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) std::filesystem::remove_all(file, ignored);
+  if (::lstat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) static_cast<void>(remove_tree(file));
   const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) {
     error_ = os_error_text(errno);

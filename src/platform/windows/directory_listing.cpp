@@ -9,7 +9,9 @@
 namespace kovalt::platform {
 
 Result<std::vector<DirectoryEntry>> list_directory(const std::filesystem::path& folder) {
-  std::wstring pattern = long_path(folder);
+  const auto long_folder = long_path(folder);
+  if (!long_folder) return Failure{long_folder.error()};
+  std::wstring pattern = *long_folder;
   if (!pattern.empty() && pattern.back() != L'\\') pattern += L'\\';
   pattern += L'*';
   WIN32_FIND_DATAW found{};

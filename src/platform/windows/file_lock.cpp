@@ -1,53 +1,36 @@
 #include "platform/file_lock.h"
 
+#include "platform/file_entries.h"
 #include "platform/os_error.h"
 #include "platform/windows/long_path.h"
 
 #include <windows.h>
 
-#include <string>
-#include <string_view>
-
 namespace kovalt::platform {
 
-namespace {
-
-// Removes what is at the path: a link (a symbolic link, a junction) as itself, a folder with everything in it.
-void remove_tree(const std::wstring& name) {
-  const DWORD attributes = GetFileAttributesW(name.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return;
-  const bool folder = attributes & FILE_ATTRIBUTE_DIRECTORY;
-  if (folder && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    WIN32_FIND_DATAW found{};
-    const HANDLE search = FindFirstFileW((name + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-      do {
-        const std::wstring_view entry = found.cFileName;
-        if (entry != L"." && entry != L"..") remove_tree(name + L"\\" + found.cFileName);
-      } while (FindNextFileW(search, &found));
-      FindClose(search);
-    }
-  }
-  SetFileAttributesW(name.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-  if (folder)
-    RemoveDirectoryW(name.c_str());
-  else
-    DeleteFileW(name.c_str());
-}
-
-}  // namespace
-
 FileLock::FileLock(const std::filesystem::path& file) {
-  const std::wstring name = long_path(file);
-  const DWORD attributes = GetFileAttributesW(name.c_str());
+  const auto name = long_path(file);
+  if (!name) {
+    error_ = name.error();
+    return;
+  }
+  // Whatever stands in the lock file's place (a folder, a link) is the launcher's to replace.
+  const DWORD attributes = GetFileAttributesW(name->c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
-    remove_tree(name);
-  // A link put there meanwhile is opened as itself, never followed.
-  const HANDLE opened = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    static_cast<void>(remove_tree(file));
+  const HANDLE opened =
+      CreateFileW(name->c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (opened == INVALID_HANDLE_VALUE) {
     error_ = os_error_text(static_cast<int>(GetLastError()));
+    return;
+  }
+  // A link that could not be removed, or was put there meanwhile, is opened as itself and refused: the lock is
+  // never taken through it.
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(opened, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    error_ = os_error_text(ERROR_CANT_RESOLVE_FILENAME);
+    CloseHandle(opened);
     return;
   }
   OVERLAPPED whole_file{};

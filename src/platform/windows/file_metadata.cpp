@@ -37,7 +37,9 @@ std::optional<FileMetadata> metadata_of(HANDLE file) {
 
 // Neither reading nor writing: only the attributes, and a folder opens as well as a file.
 HANDLE open_for_attributes(const std::filesystem::path& path) {
-  return CreateFileW(long_path(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  const auto name = long_path(path);
+  if (!name) return INVALID_HANDLE_VALUE;
+  return CreateFileW(name->c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
@@ -65,6 +67,9 @@ std::optional<FileMetadata> OpenFolder::file_metadata(const std::string& relativ
   std::wstring name = windows::to_wide(relative);
   for (auto& c : name)
     if (c == L'/') c = L'\\';
+  // The system counts the name's bytes in 16 bits: a longer name is none it can open, and must not wrap
+  // around to a shorter one.
+  if (name.size() * sizeof(wchar_t) > 0xFFFE) return std::nullopt;
   UNICODE_STRING object_name{static_cast<USHORT>(name.size() * sizeof(wchar_t)),
                              static_cast<USHORT>(name.size() * sizeof(wchar_t)), name.data()};
   OBJECT_ATTRIBUTES attributes{};

@@ -9,10 +9,12 @@
 namespace kovalt::platform {
 
 Result<void> replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-  const std::wstring source = long_path(from);
-  const std::wstring target = long_path(to);
+  const auto source = long_path(from);
+  if (!source) return Failure{source.error()};
+  const auto target = long_path(to);
+  if (!target) return Failure{target.error()};
   const DWORD error = windows::move_retrying_while_held(
-      [&] { return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE; }, target);
+      [&] { return MoveFileExW(source->c_str(), target->c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE; }, *target);
   if (error != 0) return Failure{os_error_text(static_cast<int>(error))};
   return {};
 }

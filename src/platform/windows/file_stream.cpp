@@ -55,7 +55,9 @@ Result<void> FileStream::open(const std::filesystem::path& path, Mode mode) {
     access |= DELETE;
     sharing = FILE_SHARE_READ;
   }
-  const HANDLE file = CreateFileW(long_path(path).c_str(), access, sharing, nullptr, disposition, flags, nullptr);
+  const auto name = long_path(path);
+  if (!name) return Failure{name.error()};
+  const HANDLE file = CreateFileW(name->c_str(), access, sharing, nullptr, disposition, flags, nullptr);
   if (file == INVALID_HANDLE_VALUE) return last_error();
   handle_ = reinterpret_cast<NativeHandle>(file);
   path_ = path;
@@ -95,7 +97,9 @@ Result<void> FileStream::write(std::span<const unsigned char> bytes) {
 }
 
 Result<void> FileStream::move_over(const std::filesystem::path& target) {
-  const std::wstring name = long_path(target);
+  const auto long_target = long_path(target);
+  if (!long_target) return Failure{long_target.error()};
+  const std::wstring& name = *long_target;
   std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
   auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
   rename->ReplaceIfExists = TRUE;

@@ -1,0 +1,39 @@
+#include "host/portable_name.h"
+
+#include "host/unicode_text.h"
+
+#include <algorithm>
+#include <array>
+
+namespace kovalt {
+
+namespace {
+
+// Windows takes a name as a device when the part before its first dot, spaces at its end left out, is one of
+// these; the digits 1 to 3 of COM and LPT count in their superscript forms (UTF-8) too.
+bool is_device_name(std::string_view name) {
+  std::string_view base = name.substr(0, name.find('.'));
+  while (base.ends_with(' ')) base.remove_suffix(1);
+  static constexpr std::array<std::string_view, 4> kDevices = {"CON", "PRN", "AUX", "NUL"};
+  if (std::any_of(kDevices.begin(), kDevices.end(),
+                  [&](std::string_view d) { return equal_ascii_case_blind(base, d); }))
+    return true;
+  if (base.size() < 4 ||
+      !(equal_ascii_case_blind(base.substr(0, 3), "COM") || equal_ascii_case_blind(base.substr(0, 3), "LPT")))
+    return false;
+  const std::string_view number = base.substr(3);
+  return (number.size() == 1 && number[0] >= '1' && number[0] <= '9') || number == "\u00B9" || number == "\u00B2" ||
+         number == "\u00B3";
+}
+
+}  // namespace
+
+bool is_portable_name(std::string_view name) {
+  if (name.empty() || name.ends_with('.') || name.ends_with(' ')) return false;  // "." and ".." too
+  const bool has_unheld_character = std::any_of(name.begin(), name.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || std::string_view(R"(<>:"/\|?*)").find(c) != std::string_view::npos;
+  });
+  return !has_unheld_character && !is_device_name(name);
+}
+
+}  // namespace kovalt
