@@ -82,6 +82,7 @@ TEST_F(Cleanup, StraysWithATrailingDotOrSpaceGoAndTheFileTheyResembleStays) {
   test::write_file(build_file("@CF/addons/cf.pbo"), "cf");
   test::write_file(build_file("@CF/addons/Keys/CF.bikey"), "key");
   // The game folder as Steam's library list may give it: with "." and ".." parts, or as it is.
+  std::filesystem::create_directories(library / "common" / "x");
   for (const auto& given :
        {platform::utf8_of(library / "common" / "." / "x" / ".." / "DayZ"), platform::utf8_of(game)}) {
     SCOPED_TRACE(given);
