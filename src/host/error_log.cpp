@@ -2,6 +2,7 @@
 
 #include "context/identity.h"
 #include "platform/app_data_dir.h"
+#include "platform/file_entries.h"
 #include "platform/file_metadata.h"
 #include "platform/file_replace.h"
 #include "platform/file_stream.h"
@@ -65,8 +66,7 @@ void log_error(std::string_view context, std::string_view error) {
   const auto base = platform::app_data_dir_from_environment();
   if (!base) return;
   const auto folder = *base / identity::app_identifier;
-  std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);
+  static_cast<void>(platform::create_folders(folder));  // a failure shows when the log is opened
   const auto log = folder / "error.log";
   // The launcher's own threads take turns: appends are whole lines only where the file system promises it
   // (not on every network share, nor under wine), and one roll-over at a time keeps its lines.

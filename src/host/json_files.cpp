@@ -1,5 +1,6 @@
 #include "host/json_files.h"
 
+#include "platform/file_entries.h"
 #include "platform/file_replace.h"
 #include "platform/file_stream.h"
 #include "platform/json_nesting.h"
@@ -60,8 +61,7 @@ std::optional<std::string> save_text_atomic(const std::filesystem::path& file, c
   if (done) done = platform::replace_file(temporary, file);
   if (done) return std::nullopt;
   // Nobody else knows the temporary's name: it would only be left over.
-  std::error_code ignored;
-  std::filesystem::remove(temporary, ignored);
+  static_cast<void>(platform::remove_entry(temporary));
   return done.error();
 }
 

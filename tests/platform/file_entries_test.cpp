@@ -22,6 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr std::uint64_t kTestFileLimit = 1 << 20;  // far more than any file here holds
+
 platform::Result<void> write(const fs::path& file, const std::string& bytes) {
   platform::FileStream out;
   if (auto opened = out.open(file, platform::FileStream::Mode::create_truncate); !opened) return opened;
@@ -78,7 +80,7 @@ TEST(FileEntries, NamesWindowsWouldChangeStayAsWrittenWhateverWayTheFolderIsWrit
       ASSERT_TRUE(meta);
       EXPECT_TRUE(meta->is_file);
       EXPECT_EQ(meta->size, name.size());
-      EXPECT_EQ(platform::read_whole_file(file).value_or("unread"), name);
+      EXPECT_EQ(platform::read_whole_file(file, kTestFileLimit).value_or("unread"), name);
     }
     auto expected = odd_names;
     expected.insert(expected.end(), {"a.pbo", "sub"});
@@ -89,7 +91,7 @@ TEST(FileEntries, NamesWindowsWouldChangeStayAsWrittenWhateverWayTheFolderIsWrit
       EXPECT_TRUE(removed.ok()) << name << ": " << removed.error();
     }
     EXPECT_THAT(names_in(folder), ::testing::UnorderedElementsAre("a.pbo", "sub"));
-    EXPECT_EQ(platform::read_whole_file(folder / "a.pbo").value_or(""), "verified");
+    EXPECT_EQ(platform::read_whole_file(folder / "a.pbo", kTestFileLimit).value_or(""), "verified");
   }
 }
 
@@ -122,7 +124,7 @@ TEST(FileEntries, ANameTooLongForTheSystemNamesNoOtherFile) {
   EXPECT_FALSE(stream.open(dir.path() / longer, platform::FileStream::Mode::read).ok());
   EXPECT_FALSE(write(dir.path() / longer, "x").ok());
   EXPECT_FALSE(platform::remove_entry(dir.path() / longer).ok());
-  EXPECT_EQ(platform::read_whole_file(dir.path() / shorter).value_or(""), "another file");
+  EXPECT_EQ(platform::read_whole_file(dir.path() / shorter, kTestFileLimit).value_or(""), "another file");
 }
 
 TEST(FileEntries, ALinkIsSeenAndRemovedAsItself) {
@@ -149,7 +151,7 @@ TEST(FileEntries, ALinkIsSeenAndRemovedAsItself) {
     ASSERT_TRUE(target_meta);
     EXPECT_TRUE(target_meta->is_directory);
   }
-  EXPECT_EQ(platform::read_whole_file(dir.path() / "full" / "kept").value_or(""), "k");
+  EXPECT_EQ(platform::read_whole_file(dir.path() / "full" / "kept", kTestFileLimit).value_or(""), "k");
   if (made == 0) GTEST_SKIP() << "symbolic links cannot be made here";
 }
 

@@ -20,6 +20,10 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Removes the folder with everything in it, also what tests made read-only; a link goes as itself, never
+// what it leads to. Errors are ignored.
+void remove_tree(const std::filesystem::path& folder);
+
 // Writes bytes to a file, making its parent folders.
 void write_file(const std::filesystem::path& file, const std::string& bytes);
 std::string read_file(const std::filesystem::path& file);

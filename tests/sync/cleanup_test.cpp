@@ -189,8 +189,8 @@ TEST_F(Cleanup, LinksInTheBuildFolderAreNeverWrittenOrDeletedThrough) {
   int linked_cases = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove_all(build);
-    std::filesystem::remove_all(outside);
+    test::remove_tree(build);  // with the previous case's link
+    test::remove_tree(outside);
     std::filesystem::remove(data / "hashes.json");
     test::write_file(outside / "victim", "v");  // shorter than the file: a partial file would be resumed
     test::write_file(outside / "stray.pbo", "not in the manifest");

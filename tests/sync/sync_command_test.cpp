@@ -146,22 +146,29 @@ TEST(FileLock, ReplacesAFolderOrALinkInItsPlaceButNothingALinkLeadsTo) {
   const struct {
     const char* what;
     std::function<bool()> make;
+    bool link;
   } cases[] = {
-      {"an empty folder", [&] { return std::filesystem::create_directory(lock_file); }},
+      {"an empty folder", [&] { return std::filesystem::create_directory(lock_file); }, false},
       {"a folder with files",
        [&] {
          test::write_file(lock_file / "deep" / "a.txt", "a");
          return true;
-       }},
-      {"a link to a folder", [&] { return test::make_folder_link(outside, lock_file); }},
-      {"a link to a file", [&] { return test::make_file_link(outside / "precious.txt", lock_file); }},
-      {"a link to nothing", [&] { return test::make_file_link(dir / "nowhere", lock_file); }},
+       },
+       false},
+      {"a link to a folder", [&] { return test::make_folder_link(outside, lock_file); }, true},
+      {"a link to a file", [&] { return test::make_file_link(outside / "precious.txt", lock_file); }, true},
+      {"a link to nothing", [&] { return test::make_file_link(dir / "nowhere", lock_file); }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::error_code ignored;
-    std::filesystem::remove(lock_file, ignored);
+    test::remove_tree(lock_file);
     if (!c.make()) continue;  // no links can be made here
+    if (c.link && !test::links_open_as_themselves()) {
+      // A link that the system cannot remove as itself is refused, never followed.
+      EXPECT_EQ(platform::FileLock(lock_file).state(), platform::FileLock::State::failed);
+      EXPECT_EQ(test::read_file(outside / "precious.txt"), "precious");
+      continue;
+    }
     {
       const platform::FileLock lock(lock_file);
       EXPECT_EQ(lock.state(), platform::FileLock::State::held) << lock.error();
