@@ -21,7 +21,7 @@ class FileLock {
 
   // Creates the file when it is missing. Whatever else stands at the path (a folder, a link) is removed
   // first, never what a link leads to: the file is the launcher's own, and such a thing would keep every
-  // lock from being taken for good.
+  // lock from being taken for good. A link that the system cannot remove as itself fails the lock.
   explicit FileLock(const std::filesystem::path& file);
   ~FileLock();
   FileLock(const FileLock&) = delete;
