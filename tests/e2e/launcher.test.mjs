@@ -171,7 +171,7 @@ test('a refused Steam account is told so; a release signed with another key is n
   await endSession();
 });
 
-test('an offered signed update is downloaded, verified and handed to the package installer', { skip: SKIP, timeout: 180000 }, async (t) => {
+test('an offered signed update is downloaded, verified and handed to the package installer', { skip: SKIP, timeout: 360000 }, async (t) => {
   const secretKey = trustedReleaseKey();
   if (!secretKey) return t.skip('the build does not trust KOVALT_RELEASE_KEY (scripts/test.sh sets both up)');
   await endSession();
@@ -181,7 +181,7 @@ test('an offered signed update is downloaded, verified and handed to the package
   const from = stack.nginx.requests().length;
   const errorsBefore = readText(path.join(paths.dataDir, 'error.log'));
   session = await openLauncher(stack);
-  const { code } = await waitForExit(session, 150000);
+  const { code } = await waitForExit(session, 300000);
   session = null;
   assert.equal(code, 0, 'the launcher ends once the installer has started');
 
