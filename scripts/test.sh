@@ -42,11 +42,16 @@ cd "$build"
 linux_tests=0
 # A session bus of the run's own: without one, GLib starts one through the X display for the first test that
 # asks, and that bus's launcher ends a process by a number that in another test's process namespace is the test.
-xvfb-run -a -s '-screen 0 1920x1080x24' dbus-run-session -- ctest --output-on-failure -j "$(nproc)" --timeout 600 ||
-  linux_tests=$?
+linux_ctest() {
+  xvfb-run -a -s '-screen 0 1920x1080x24' dbus-run-session -- ctest --output-on-failure -j "$(nproc)" --timeout 600 "$@"
+}
+# The real window's flows run once the Windows build no longer takes the cores: on two cores the compiler
+# beside them slows the page's software-drawn scene past the flows' waits.
+linux_ctest -E '^e2e_launcher$' || linux_tests=$?
 
 windows_build_status=0
 wait "$windows_build_job" || windows_build_status=$?
+linux_ctest -R '^e2e_launcher$' || linux_tests=$?
 if ((windows_build_status)); then
   # Its end says what failed; the whole output stays in the log.
   tail -n 200 "$windows_build_log"
