@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
+#include "platform/windows/held_file_retry.h"
+
 #include <windows.h>
 
 #include <chrono>
@@ -81,6 +83,33 @@ TEST(FileReplace, AFileHeldForLongFailsWithTheSystemsText) {
       << moved.error();
   EXPECT_EQ(test::read_file(dir / "target"), "old");
   EXPECT_EQ(test::read_file(dir / "new"), "new");
+}
+
+// Windows answers a move over a read-only target with "access denied", as it answers one over a target held
+// open (wine replaces a read-only target, so the test gives the move Windows' answer). A read-only target
+// refuses every try alike: it is not tried again for a second, which a save of the settings would spend on
+// the window thread for every key the player types.
+TEST(FileReplace, AReadOnlyTargetIsNotTriedAgain) {
+  test::TempDir dir;
+  test::write_file(dir / "target", "old");
+  const std::wstring target = (dir / "target").wstring();
+  for (const bool read_only : {true, false}) {
+    SCOPED_TRACE(read_only ? "read-only" : "held");
+    ASSERT_TRUE(SetFileAttributesW(target.c_str(), read_only ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL));
+    int tries = 0;
+    const DWORD error = platform::windows::move_retrying_while_held(
+        [&] {
+          ++tries;
+          SetLastError(ERROR_ACCESS_DENIED);
+          return false;
+        },
+        target);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    if (read_only)
+      EXPECT_EQ(tries, 1);
+    else
+      EXPECT_GT(tries, 1);
+  }
 }
 #endif
 

@@ -10,10 +10,11 @@ namespace {
 
 bool held_for_a_moment(DWORD error, const std::wstring& target) {
   if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return true;
-  // Windows also answers a held target with "access denied", as it does a folder in the target's place.
+  // Windows also answers a held target with "access denied", as it does a folder or a read-only file in the
+  // target's place, which no wait changes.
   if (error != ERROR_ACCESS_DENIED) return false;
   const DWORD attributes = GetFileAttributesW(target.c_str());
-  return attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  return attributes == INVALID_FILE_ATTRIBUTES || !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 namespace kovalt::platform::windows {
 
 // Runs `move` (true on success, else the error in GetLastError) until it succeeds, fails for another reason
-// or about a second has passed. `target` is where the file goes: a folder in its place is no passing hold.
+// or about a second has passed. `target` is where the file goes: a folder or a read-only file in its place is
+// no passing hold.
 // 0 on success, else the last error.
 DWORD move_retrying_while_held(const std::function<bool()>& move, const std::wstring& target);
 
