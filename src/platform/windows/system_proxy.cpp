@@ -1,13 +1,10 @@
 #include "platform/system_proxy.h"
 
+#include "platform/windows/proxy_resolution_cache.h"
 #include "platform/windows/wide_text.h"
 
 #include <windows.h>
 #include <winhttp.h>
-
-#include <map>
-#include <mutex>
-#include <tuple>
 
 namespace kovalt::platform {
 
@@ -28,14 +25,6 @@ struct ProxySettings {
   std::string bypass;
 };
 
-// What automatic detection or the configuration script answered for an address: a proxy list (empty for a
-// direct connection), or nothing when neither could answer.
-struct Resolution {
-  bool answered = false;
-  std::string proxy;
-  std::string bypass;
-};
-
 // The scheme, host and port of the address.
 std::string_view origin_of(std::string_view url) {
   const std::size_t authority = url.find("://");
@@ -43,7 +32,7 @@ std::string_view origin_of(std::string_view url) {
   return url.substr(0, url.find_first_of("/?#", authority + 3));
 }
 
-Resolution resolve(const ProxySettings& settings, std::string_view url) {
+windows::ProxyResolution resolve(const ProxySettings& settings, std::string_view url) {
   // One session for the launcher's life, which keeps what WinHTTP fetched and detected.
   static const HINTERNET session = WinHttpOpen(L"KovaltOrskaLauncher", WINHTTP_ACCESS_TYPE_NO_PROXY,
                                                WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
@@ -61,25 +50,15 @@ Resolution resolve(const ProxySettings& settings, std::string_view url) {
   options.fAutoLogonIfChallenged = TRUE;  // a script behind the company's sign-in
   WINHTTP_PROXY_INFO info{};
   if (!WinHttpGetProxyForUrl(session, windows::to_wide(url).c_str(), &options, &info)) return {};
-  Resolution resolution{true, taken_text(info.lpszProxy), taken_text(info.lpszProxyBypass)};
+  windows::ProxyResolution resolution{true, taken_text(info.lpszProxy), taken_text(info.lpszProxyBypass)};
   if (info.dwAccessType != WINHTTP_ACCESS_TYPE_NAMED_PROXY) resolution.proxy.clear();
   return resolution;
 }
 
-// Detection and scripts are asked once per origin and settings: detection that finds nothing may take
-// seconds, and the build check makes a request for every file.
-Resolution cached_resolution(const ProxySettings& settings, std::string_view url) {
-  using Key = std::tuple<bool, std::string, std::string>;
-  static std::mutex mutex;
-  static std::map<Key, Resolution> answers;
-  const Key key{settings.auto_detect, settings.script_url, std::string(origin_of(url))};
-  {
-    std::lock_guard lock(mutex);
-    if (const auto found = answers.find(key); found != answers.end()) return found->second;
-  }
-  const Resolution resolution = resolve(settings, url);
-  std::lock_guard lock(mutex);
-  return answers.emplace(key, resolution).first->second;
+windows::ProxyResolution cached_resolution(const ProxySettings& settings, std::string_view url) {
+  static windows::ProxyResolutionCache answers;
+  return answers.get({settings.auto_detect, settings.script_url, std::string(origin_of(url))},
+                     windows::ProxyResolutionCache::Clock::now(), [&] { return resolve(settings, url); });
 }
 
 }  // namespace
@@ -92,7 +71,7 @@ std::optional<CurlProxy> system_proxy(std::string_view url) {
   ProxySettings settings{config.fAutoDetect != FALSE, taken_text(config.lpszAutoConfigUrl),
                          taken_text(config.lpszProxy), taken_text(config.lpszProxyBypass)};
   if (settings.auto_detect || !settings.script_url.empty()) {
-    const Resolution resolution = cached_resolution(settings, url);
+    const auto resolution = cached_resolution(settings, url);
     if (resolution.answered) return curl_proxy_of(resolution.proxy, resolution.bypass, url);
   }
   return curl_proxy_of(settings.proxy, settings.bypass, url);
