@@ -38,14 +38,6 @@ DWORD window_style(const WindowEntry& entry) {
 
 }  // namespace
 
-void become_dpi_aware() {
-  using SetContext = BOOL(WINAPI*)(HANDLE);
-  const auto set_context =
-      module_function<SetContext>(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext");
-  if (set_context && set_context(reinterpret_cast<HANDLE>(-4))) return;  // per monitor, version 2
-  SetProcessDPIAware();
-}
-
 HMONITOR primary_hmonitor() { return MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY); }
 
 double monitor_scale(HMONITOR monitor) {

@@ -45,8 +45,6 @@ class ShellWindow {
   bool frameless_ = false;  // the client area covers the whole window
 };
 
-// Sizes follow the monitor's scale: the process works in physical pixels.
-void become_dpi_aware();
 // The monitor that holds the screen point (0, 0), else the primary one.
 HMONITOR primary_hmonitor();
 double monitor_scale(HMONITOR monitor);
