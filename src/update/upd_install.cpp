@@ -7,6 +7,7 @@
 #include "platform/private_temp_dir.h"
 #include "platform/program_arguments.h"
 #include "update/download_progress.h"
+#include "update/installer_folder.h"
 #include "update/installer_kind.h"
 #include "update/installer_signature.h"
 #include "update/pending_update.h"
@@ -57,7 +58,7 @@ std::variant<std::string, DownloadError> download_installer(platform::AppHandle&
 std::optional<std::string> install(platform::AppHandle& app, std::string bytes, const UpdateOffer& offer) {
   const auto installer = installer_in(std::move(bytes), platform::build_target().os, kMaxInstaller);
   if (!installer) return installer.error();
-  const auto folder = platform::make_private_temp_dir("kovalt-update-");
+  const auto folder = platform::make_private_temp_dir(kInstallerFolderPrefix);
   if (!folder) return folder.error();
   const auto file = *folder / ("kovalt-launcher-update" + installer_extension(installer->kind));
   const std::string& content = installer->bytes;

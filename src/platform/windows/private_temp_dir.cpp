@@ -1,6 +1,9 @@
 #include "platform/private_temp_dir.h"
 
+#include "platform/directory_listing.h"
+#include "platform/file_entries.h"
 #include "platform/os_error.h"
+#include "platform/utf8_path.h"
 #include "platform/windows/wide_text.h"
 
 #include <windows.h>
@@ -33,12 +36,18 @@ Result<std::wstring> owner_only_descriptor() {
   return descriptor;
 }
 
-}  // namespace
-
-Result<std::filesystem::path> make_private_temp_dir(const std::string& prefix) {
+Result<std::filesystem::path> temp_base() {
   wchar_t base[MAX_PATH + 1];
   const DWORD length = GetTempPathW(MAX_PATH + 1, base);
   if (length == 0 || length > MAX_PATH) return last_error();
+  return std::filesystem::path(base);
+}
+
+}  // namespace
+
+Result<std::filesystem::path> make_private_temp_dir(const std::string& prefix) {
+  const auto base = temp_base();
+  if (!base) return Failure{base.error()};
   const auto descriptor_text = owner_only_descriptor();
   if (!descriptor_text) return Failure{descriptor_text.error()};
   SECURITY_ATTRIBUTES security{sizeof security, nullptr, FALSE};
@@ -49,7 +58,7 @@ Result<std::filesystem::path> make_private_temp_dir(const std::string& prefix) {
   Result<std::filesystem::path> made = Failure{};
   // A name that is taken is drawn again; the folder is made under a name nobody had prepared.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::filesystem::path folder = std::filesystem::path(base) / (windows::to_wide(prefix) + std::to_wstring(random()));
+    const std::filesystem::path folder = *base / (windows::to_wide(prefix) + std::to_wstring(random()));
     if (CreateDirectoryW(folder.c_str(), &security)) {
       made = folder;
       break;
@@ -60,6 +69,17 @@ Result<std::filesystem::path> make_private_temp_dir(const std::string& prefix) {
   }
   LocalFree(security.lpSecurityDescriptor);
   return made;
+}
+
+// The temporary folder is the account's own: what is in it under the prefix was made by the launcher.
+void remove_private_temp_dirs(const std::string& prefix) {
+  const auto base = temp_base();
+  if (!base) return;
+  const auto entries = list_directory(*base);
+  if (!entries) return;
+  for (const auto& entry : *entries)
+    if (entry.is_folder && entry.name.starts_with(prefix))
+      (void)remove_tree(*base / path_from_utf8(entry.name));  // what is still in use goes next time
 }
 
 }  // namespace kovalt::platform
