@@ -5,12 +5,15 @@
 #include "host/data_dir.h"
 #include "host/main_window_setup.h"
 #include "platform/failure_report.h"
+#include "platform/private_temp_dir.h"
 #include "platform/thread_with_stack.h"
 #include "platform/web_shell.h"
+#include "update/installer_folder.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 
 namespace kovalt {
 
@@ -21,8 +24,9 @@ constexpr int kStartupFailed = 101;
 
 // A player who started the launcher from the Start menu has no error stream: the failure report shows
 // the message to them all the same.
-[[noreturn]] void fail_startup(const std::string& message) {
-  platform::report_failure(message);
+[[noreturn]] void fail_startup(const std::string& message,
+                               const std::optional<platform::FailureRemedy>& remedy = std::nullopt) {
+  platform::report_failure(message, remedy);
   std::fflush(nullptr);
   std::_Exit(kStartupFailed);
 }
@@ -62,11 +66,14 @@ int app_main() {
   settings.storage_dir = data_dir() / "webview";
   settings.window_icon_png = context->window_icon_png;
 
+  // The installers of earlier updates are done with by now; their removal holds up no part of the start.
+  std::thread([] { platform::remove_private_temp_dirs(kInstallerFolderPrefix); }).detach();
+
   std::string error;
   auto shell = platform::WebShell::create(std::move(settings), error);
   if (!shell) fail_startup("error while running the application: " + error);
   // The window's own messages are written for the player.
-  if (!setup_main_window(*shell, *context, error)) fail_startup(error);
+  if (!setup_main_window(*shell, *context, error)) fail_startup(error, shell->window_failure_remedy());
   const int code = shell->run();
   // Tasks may still hold threads of the runtime; the process ends here without unwinding them.
   std::fflush(nullptr);

@@ -2,6 +2,8 @@
 // carries the page's named commands to the host and replies and events back, and the window operations.
 #pragma once
 
+#include "platform/failure_report.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -101,6 +103,8 @@ class WebShell : public AppHandle {
   // replaces the entry's inner size. Returns false with a message when it cannot.
   virtual bool create_window(const WindowEntry& entry, const std::string& browser_args,
                              std::optional<LogicalSize> size, std::string& error) = 0;
+  // What the player can do about the last failure of create_window, where a web page helps.
+  virtual std::optional<FailureRemedy> window_failure_remedy() const { return std::nullopt; }
   // Runs the event loop; returns the exit code that ended it.
   virtual int run() = 0;
 };

@@ -59,13 +59,13 @@ const dropped = (name, id, extra, message = {}) => ({
 
 // Runs the launcher copy with the stand-in playing `steps`; resolves when the process has ended (or was
 // ended after `timeoutMs`) with its exit code, output and the stand-in's record.
-async function runLauncher(name, { steps = [], fail = '', timeoutMs = 60000 } = {}) {
+async function runLauncher(name, { steps = [], fail = '', boxAnswer = '', timeoutMs = 60000 } = {}) {
   const dir = path.join(work, 'runs', name);
   fs.mkdirSync(dir, { recursive: true });
   const record = path.join(dir, 'record.jsonl');
   const scenario = path.join(dir, 'scenario.json');
   fs.writeFileSync(scenario, JSON.stringify({
-    record: windowsPath(record), fail, no_error_stream: true, pages: pageFiles(),
+    record: windowsPath(record), fail, box_answer: boxAnswer, no_error_stream: true, pages: pageFiles(),
     token_pattern: 'const token = ("[^"]*");', steps,
   }));
   const { launcherDir } = stack.paths;
@@ -336,5 +336,59 @@ for (const [name, fail, steps, message] of [
     assertFailureShown(run, message);
     assertNoBreach(run);
     assertReleased(run);
+  });
+}
+
+// A page that cannot be shown, or keeps failing, would leave a window without its own close button: the
+// player is told and the launcher ends with 101. A renderer that ended is replaced a few times at most, and
+// one that stays unresponsive gets one new load.
+const PAGE_CRASHES = 'Страница лаунчера раз за разом аварийно завершается, и окно лаунчера закрылось.';
+const PAGE_HANGS = 'Страница лаунчера перестала отвечать, и окно лаунчера закрылось.';
+const reloads = (run) => run.records.filter((r) => r.call === 'Reload').length;
+for (const [name, fail, steps, message, check] of [
+  ['the page\'s load fails', 'load', [], WINDOW_FAILED, (run) => {
+    const failed = run.records.find((r) => 'navigation_failed' in r);
+    assert.equal(failed?.error_page_shown, false, 'the view\'s own error page is off');
+  }],
+  ['the page ends its renderer at every start', 'renderer', [], PAGE_CRASHES, (run) => {
+    assert.equal(run.records.filter((r) => r.renderer === 'exited').length, 3, describe(run));
+    assert.equal(reloads(run), 2);
+  }],
+  ['the page stops answering, also after a new load', '', [{ name: 'hang', do: 'hang', pause_ms: 120000 }], PAGE_HANGS,
+    (run) => assert.equal(reloads(run), 1, describe(run))],
+]) {
+  test(`${name}: a message box and exit code 101`, { skip: SKIP, timeout: 150000 }, async () => {
+    const run = await runLauncher(`page ${fail || 'hang'}`, { fail, steps, timeoutMs: 120000 });
+    assertFailureShown(run, message);
+    check(run);
+    assertNoBreach(run);
+    assertReleased(run);
+  });
+}
+
+test('the window closes from its system menu (Alt+F4, the taskbar) while the page does not answer', { skip: SKIP, timeout: 120000 }, async () => {
+  const run = await runLauncher('close while hung', {
+    steps: [{ name: 'hang', do: 'hang', pause_ms: 1000 }, { name: 'close', do: 'system_close', pause_ms: 60000 }],
+  });
+  assert.equal(run.code, 0, describe(run));
+  assert.deepEqual(run.records.filter((r) => 'message_box' in r), []);
+  assertNoBreach(run);
+  assertReleased(run);
+});
+
+// Without the runtime the box offers Microsoft's download page, which opens in the browser when the player
+// agrees, before the launcher ends.
+const RUNTIME_MISSING = 'Для работы лаунчера нужна среда Microsoft Edge WebView2, а на этом компьютере её нет.';
+const RUNTIME_PAGE = 'https://developer.microsoft.com/microsoft-edge/webview2/';
+for (const [answer, opened] of [['yes', [RUNTIME_PAGE]], ['no', []]]) {
+  test(`without the runtime the box offers its download page; answered ${answer}`, { skip: SKIP, timeout: 120000 }, async () => {
+    const run = await runLauncher(`runtime ${answer}`, { fail: 'runtime', boxAnswer: answer });
+    assertFailureShown(run, RUNTIME_MISSING);
+    const [box] = run.records.filter((r) => 'message_box' in r);
+    assert.match(box.message_box, /Открыть страницу загрузки WebView2 Runtime на сайте Microsoft\?$/);
+    assert.equal(box.type & 0xf, 4, 'the box asks yes or no');
+    const shell = run.records.filter((r) => 'shell_execute' in r);
+    assert.deepEqual(shell.map((r) => r.shell_execute), opened);
+    for (const r of shell) assert.equal(r.waits_for_hand_over, true, 'the page is handed over before the process ends');
   });
 }

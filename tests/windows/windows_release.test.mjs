@@ -122,6 +122,14 @@ test('the executable carries its version, nine icon sizes and the Common Control
   assert.ok(info.includes('000004b0'), 'language neutral, code page 1200');
 });
 
+// Set by the manifest, before any window exists, rather than by a call at start-up.
+test('the manifest declares Windows 10 and 11 and per-monitor DPI awareness', () => {
+  const manifest = execFileSync('wrestool', ['-x', '--raw', '--type=24', '--name=1', path.join(build, 'KovaltOrska.exe')]).toString('utf8');
+  assert.match(manifest, /<supportedOS Id="\{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a\}"\/>/);
+  assert.match(manifest, /<dpiAwareness [^>]*>PerMonitorV2, PerMonitor<\/dpiAwareness>/);
+  assert.match(manifest, /<dpiAware [^>]*>true\/pm<\/dpiAware>/);
+});
+
 test('without a WebView2 runtime, or without its loader, the launcher tells the player which and ends with 101', () => {
   const lonely = path.join(work, 'lonely');  // without the loader DLL beside it
   fs.mkdirSync(lonely);
@@ -132,6 +140,21 @@ test('without a WebView2 runtime, or without its loader, the launcher tells the 
     assert.equal(result.status, 101, `${folder}: ${result.stderr}`);
     assert.ok(result.stderr.includes(message), `${folder}: ${result.stderr}`);
   }
+});
+
+// A WebView2Loader.dll in the current folder or along the search path is not the launcher's own.
+test('the launcher loads WebView2Loader.dll only from its own folder', () => {
+  const alone = path.join(work, 'alone');
+  const elsewhere = path.join(work, 'elsewhere');
+  fs.mkdirSync(alone);
+  fs.mkdirSync(elsewhere);
+  fs.copyFileSync(path.join(build, 'KovaltOrska.exe'), path.join(alone, 'KovaltOrska.exe'));
+  fs.copyFileSync(path.join(build, 'WebView2Loader.dll'), path.join(elsewhere, 'WebView2Loader.dll'));
+  const result = spawnSync('wine', [path.join(alone, 'KovaltOrska.exe')], {
+    encoding: 'utf8', timeout: 300_000, cwd: elsewhere, env: wineEnv({ WINEPATH: onDriveZ(elsewhere) }),
+  });
+  assert.equal(result.status, 101, result.stderr);
+  assert.ok(result.stderr.includes(LOADER_MISSING), result.stderr);
 });
 
 test('the installer installs silently into the given folder and the uninstaller removes it', async () => {

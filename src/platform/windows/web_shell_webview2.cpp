@@ -85,8 +85,9 @@ class WebView2Shell final : public WebShell, windows::ShellWindowEvents, windows
       return false;
     }
     const auto loader = windows::load_webview2_loader();
-    if (const auto* missing = std::get_if<std::string>(&loader)) {
-      error = *missing;
+    if (const auto* missing = std::get_if<windows::WebView2LoaderMissing>(&loader)) {
+      error = missing->message;
+      remedy_ = missing->remedy;
       return false;
     }
     label_ = entry.label;
@@ -110,6 +111,8 @@ class WebView2Shell final : public WebShell, windows::ShellWindowEvents, windows
     window_.show();
     return true;
   }
+
+  std::optional<FailureRemedy> window_failure_remedy() const override { return remedy_; }
 
   int run() override {
     MSG message;
@@ -213,6 +216,7 @@ class WebView2Shell final : public WebShell, windows::ShellWindowEvents, windows
   windows::WebViewHost host_;
   HWND queue_ = nullptr;
   std::string label_;
+  std::optional<FailureRemedy> remedy_;
   bool minimized_ = false;
   bool ended_ = false;
   bool quit_ = false;
@@ -227,7 +231,6 @@ std::unique_ptr<WebShell> WebShell::create(ShellSettings settings, std::string& 
     error = "cannot start COM: " + hresult_text(com);
     return nullptr;
   }
-  windows::become_dpi_aware();
   auto shell = std::make_unique<WebView2Shell>(std::move(settings));
   if (!shell->start(error)) return nullptr;
   return shell;

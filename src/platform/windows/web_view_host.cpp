@@ -8,6 +8,7 @@
 #include <shlwapi.h>
 
 #include <cstdio>
+#include <string>
 
 namespace kovalt::platform::windows {
 
@@ -16,6 +17,12 @@ namespace {
 constexpr const char* kWindowFailed = "Не удалось открыть окно лаунчера: ";
 constexpr const char* kBrowserExited =
     "Среда Microsoft Edge WebView2 неожиданно завершилась, и окно лаунчера закрылось. Запустите лаунчер снова.";
+constexpr const char* kPageKeepsCrashing =
+    "Страница лаунчера раз за разом аварийно завершается, и окно лаунчера закрылось. Запустите лаунчер снова, а "
+    "если не поможет, переустановите его.";
+constexpr const char* kPageNotAnswering =
+    "Страница лаунчера перестала отвечать, и окно лаунчера закрылось. Запустите лаунчер снова, а если не "
+    "поможет, переустановите его.";
 
 using EnvironmentCompleted =
     ComCallback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
@@ -31,6 +38,9 @@ using WebResourceRequested =
                 ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs*>;
 using ContentLoading = ComCallback<ICoreWebView2ContentLoadingEventHandler, IID_ICoreWebView2ContentLoadingEventHandler,
                                    ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*>;
+using NavigationCompleted =
+    ComCallback<ICoreWebView2NavigationCompletedEventHandler, IID_ICoreWebView2NavigationCompletedEventHandler,
+                ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*>;
 using ProcessFailed = ComCallback<ICoreWebView2ProcessFailedEventHandler, IID_ICoreWebView2ProcessFailedEventHandler,
                                   ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*>;
 using BrowserProcessExited =
@@ -107,6 +117,9 @@ void WebViewHost::apply_settings() {
     settings->put_IsZoomControlEnabled(FALSE);
     // The developer tools reach the page's bridge: only a build started with a debugging port has them.
     settings->put_AreDevToolsEnabled(setup_.dev_tools ? TRUE : FALSE);
+    // A page that cannot be shown ends the launcher with a message: the view's own error page has no way
+    // out of the undecorated window.
+    settings->put_IsBuiltInErrorPageEnabled(FALSE);
   }
 }
 
@@ -131,6 +144,11 @@ bool WebViewHost::subscribe() {
                  return S_OK;
                }).get(),
                &s.loading)) &&
+           SUCCEEDED(view_->add_NavigationCompleted(
+               NavigationCompleted::make([this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+                 return navigation_completed(args);
+               }).get(),
+               &s.navigations)) &&
            SUCCEEDED(view_->add_ProcessFailed(
                ProcessFailed::make([this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
                  return process_failed(args);
@@ -169,24 +187,46 @@ HRESULT WebViewHost::message_received(ICoreWebView2WebMessageReceivedEventArgs* 
   return S_OK;
 }
 
+// A navigation that another one replaced is cancelled, not failed.
+HRESULT WebViewHost::navigation_completed(ICoreWebView2NavigationCompletedEventArgs* args) {
+  BOOL success = TRUE;
+  COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+  if (FAILED(args->get_IsSuccess(&success)) || success) return S_OK;
+  args->get_WebErrorStatus(&status);
+  if (status == COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED || !showing_own_page()) return S_OK;
+  return fail(kWindowFailed + std::string("the page did not load, web error status ") +
+              std::to_string(static_cast<int>(status)));
+}
+
 HRESULT WebViewHost::process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
   COREWEBVIEW2_PROCESS_FAILED_KIND kind;
   if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
+  const auto now = RendererRecovery::Clock::now();
   switch (kind) {
     case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
       // The view is closed for good; a new one would need a new start.
       browser_gone_ = true;
       return fail(kBrowserExited);
     case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
-      // The view shows its error page, without the page's own close button: load the page again.
-      post_([this] {
-        if (view_ && !closed_ && FAILED(view_->Reload())) fail(kBrowserExited);
-      });
+      // The view shows an empty page, without the page's own close button: load the page again.
+      recover(recovery_.renderer_exited(now), kPageKeepsCrashing);
+      return S_OK;
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
+      recover(recovery_.renderer_unresponsive(now), kPageNotAnswering);
       return S_OK;
     default:
-      // The view recovers from the other processes' ends by itself, and a page that does not answer for a
-      // while may only be busy.
+      // The view recovers from the other processes' ends by itself.
       return S_OK;
+  }
+}
+
+void WebViewHost::recover(RendererRecovery::Step step, const char* given_up) {
+  if (step == RendererRecovery::Step::give_up) {
+    fail(given_up);
+  } else if (step == RendererRecovery::Step::reload) {
+    post_([this] {
+      if (view_ && !closed_ && FAILED(view_->Reload())) fail(kBrowserExited);
+    });
   }
 }
 
@@ -231,6 +271,7 @@ bool WebViewHost::close(std::function<void()> exited) {
     view_->remove_WebResourceRequested(s.resources);
     view_->remove_WebMessageReceived(s.messages);
     view_->remove_ContentLoading(s.loading);
+    view_->remove_NavigationCompleted(s.navigations);
     view_->remove_ProcessFailed(s.failures);
     s.view = false;
   }

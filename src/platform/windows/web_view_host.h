@@ -6,6 +6,7 @@
 
 #include "platform/web_shell.h"
 #include "platform/windows/com_ptr.h"
+#include "platform/windows/renderer_recovery.h"
 #include "platform/windows/webview2_loader.h"
 
 #include <windows.h>
@@ -72,7 +73,10 @@ class WebViewHost {
   bool subscribe();
   HRESULT serve_page_file(ICoreWebView2WebResourceRequestedEventArgs* args);
   HRESULT message_received(ICoreWebView2WebMessageReceivedEventArgs* args);
+  HRESULT navigation_completed(ICoreWebView2NavigationCompletedEventArgs* args);
   HRESULT process_failed(ICoreWebView2ProcessFailedEventArgs* args);
+  // Carries out what the recovery decided for a failed renderer, from the window thread's queue.
+  void recover(RendererRecovery::Step step, const char* given_up);
   // Reports a failure from a handler: the player is told from the window thread's queue, once.
   HRESULT fail(const std::string& message);
   bool showing_own_page();
@@ -85,9 +89,10 @@ class WebViewHost {
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> view_;
   struct Subscriptions {
-    EventRegistrationToken resources{}, messages{}, loading{}, failures{}, browser_exit{};
+    EventRegistrationToken resources{}, messages{}, loading{}, navigations{}, failures{}, browser_exit{};
     bool view = false, browser = false;
   } subscriptions_;
+  RendererRecovery recovery_;
   bool closed_ = false;
   bool failed_ = false;
   bool browser_gone_ = false;

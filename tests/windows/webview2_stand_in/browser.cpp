@@ -17,6 +17,8 @@ namespace kovalt::webview2_stand_in {
 namespace {
 
 constexpr unsigned kBrowserExitDelayMs = 300;
+// WebView2 reports a renderer that does not answer every few seconds until it answers again.
+constexpr unsigned kUnresponsiveReportMs = 1000;
 constexpr std::size_t kRecordedScriptChars = 1 << 20;
 const HRESULT kInvalidState = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 
@@ -263,14 +265,17 @@ class NavigationStartingArgs final : public Object<UnimplementedNavigationStarti
 
 class NavigationCompletedArgs final : public Object<UnimplementedNavigationCompletedEventArgs> {
  public:
-  NavigationCompletedArgs(UINT64 id, bool success)
+  // A navigation that succeeded has no error status.
+  NavigationCompletedArgs(UINT64 id, COREWEBVIEW2_WEB_ERROR_STATUS error = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN)
       : Object("ICoreWebView2NavigationCompletedEventArgs", {&IID_ICoreWebView2NavigationCompletedEventArgs}),
-        id_(id), success_(success) {}
+        id_(id),
+        error_(error) {}
   HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override {
-    return answer("ICoreWebView2NavigationCompletedEventArgs::get_IsSuccess", success, success_ ? TRUE : FALSE);
+    return answer("ICoreWebView2NavigationCompletedEventArgs::get_IsSuccess", success,
+                  error_ == COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN ? TRUE : FALSE);
   }
   HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) override {
-    return answer("ICoreWebView2NavigationCompletedEventArgs::get_WebErrorStatus", status, success_ ? COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN : COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED);
+    return answer("ICoreWebView2NavigationCompletedEventArgs::get_WebErrorStatus", status, error_);
   }
   HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
     return answer("ICoreWebView2NavigationCompletedEventArgs::get_NavigationId", id, id_);
@@ -278,7 +283,7 @@ class NavigationCompletedArgs final : public Object<UnimplementedNavigationCompl
 
  private:
   UINT64 id_;
-  bool success_;
+  COREWEBVIEW2_WEB_ERROR_STATUS error_;
 };
 
 class ContentLoadingArgs final : public Object<UnimplementedContentLoadingEventArgs> {
@@ -662,11 +667,13 @@ void View::fetch(int load, std::size_t index) {
   const auto& pages = scenario().pages;
   Ref<View> self = Ref<View>::share(this);
   if (index == pages.size()) {
-    Ref<NavigationCompletedArgs> completed(new NavigationCompletedArgs(static_cast<UINT64>(load), true));
+    Ref<NavigationCompletedArgs> completed(new NavigationCompletedArgs(static_cast<UINT64>(load)));
     navigation_completed_.invoke(static_cast<ICoreWebView2*>(this), completed.get());
     page_ready_ = true;
     record({{"load", load}, {"page_ready", true}});
     page_loaded(load);
+    // A page that ends its renderer as it starts.
+    if (scenario().fail == "renderer") later([self] { self->renderer_exits(); });
     return;
   }
   const PageFile& page = pages[index];
@@ -697,6 +704,16 @@ void View::fetch(int load, std::size_t index) {
     }
   }
   record(line);
+  if (index == 0 && scenario().fail == "load") {
+    // The document's load breaks off; the view shows its own error page unless the launcher turned it off.
+    const auto error = COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED;
+    record({{"load", load},
+            {"navigation_failed", static_cast<int>(error)},
+            {"error_page_shown", settings_->snapshot()["IsBuiltInErrorPageEnabled"]}});
+    Ref<NavigationCompletedArgs> completed(new NavigationCompletedArgs(static_cast<UINT64>(load), error));
+    navigation_completed_.invoke(static_cast<ICoreWebView2*>(this), completed.get());
+    return;
+  }
   if (index == 0) {
     // The document exists: its content starts loading, and the scripts added for it run before its own.
     Ref<ContentLoadingArgs> loading(new ContentLoadingArgs(static_cast<UINT64>(load)));
@@ -736,6 +753,22 @@ void View::renderer_exits() {
   record({{"renderer", "exited"}, {"load", load_}, {"handlers", !process_failed_.empty()}});
   Ref<ProcessFailedArgs> args(new ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED));
   process_failed_.invoke(static_cast<ICoreWebView2*>(this), args.get());
+}
+
+void View::hang() {
+  hung_ = true;
+  report_unresponsive();
+}
+
+// The page hangs at every load from now on: the reports go on until the view closes.
+void View::report_unresponsive() {
+  if (!hung_ || closed_) return;
+  record({{"renderer", "unresponsive"}, {"load", load_}});
+  Ref<ProcessFailedArgs> args(new ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE));
+  process_failed_.invoke(static_cast<ICoreWebView2*>(this), args.get());
+  later(kUnresponsiveReportMs, [] {
+    if (View* view = current_view()) view->report_unresponsive();
+  });
 }
 
 void View::browser_fails() {

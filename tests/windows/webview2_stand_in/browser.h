@@ -99,6 +99,8 @@ class View final : public Object<UnimplementedView> {
   void post_page_message(const std::string& text, const std::string& source, bool as_json, bool from_frame);
   void reload_by_page();
   void renderer_exits();
+  // The page stops answering, for good.
+  void hang();
   void browser_fails();
   // The controller closed: the view lets the launcher's handlers go.
   void close();
@@ -107,6 +109,7 @@ class View final : public Object<UnimplementedView> {
   void start_load(std::string uri, const char* cause);
   void fetch(int load, std::size_t index);
   bool filtered(const std::string& uri) const;
+  void report_unresponsive();
   std::string find_token() const;
 
   Ref<Environment> environment_;
@@ -119,6 +122,7 @@ class View final : public Object<UnimplementedView> {
   int load_ = 0;
   bool page_ready_ = false;
   bool renderer_alive_ = true;
+  bool hung_ = false;
   bool closed_ = false;
   Handlers<ICoreWebView2NavigationStartingEventHandler> navigation_starting_{"NavigationStarting"};
   Handlers<ICoreWebView2NavigationCompletedEventHandler> navigation_completed_{"NavigationCompleted"};

@@ -7,6 +7,7 @@
 #include "text.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstring>
 
@@ -20,7 +21,8 @@ int WINAPI recorded_message_box(HWND owner, LPCWSTR text, LPCWSTR caption, UINT 
           {"inside_handler", handler ? handler : ""}});
   // A real box runs its own message loop until the player answers.
   run_modal_loop(200);
-  return IDOK;
+  if ((type & MB_TYPEMASK) != MB_YESNO) return IDOK;
+  return scenario().box_answer == "yes" ? IDYES : IDNO;
 }
 
 // Points the executable's import of `function` from `library` at `replacement`; returns what it pointed at.
@@ -66,6 +68,20 @@ HINSTANCE WINAPI recorded_shell_execute(HWND owner, LPCWSTR verb, LPCWSTR file, 
   return reinterpret_cast<HINSTANCE>(42);  // above 32: opened
 }
 
+// Pages that the launcher opens in the browser on its way out.
+BOOL WINAPI recorded_shell_execute_ex(SHELLEXECUTEINFOW* info) {
+  const char* handler = handler_running();
+  record({{"shell_execute", utf8(info->lpFile)},
+          {"verb", utf8(info->lpVerb)},
+          {"parameters", utf8(info->lpParameters)},
+          {"started", false},
+          {"waits_for_hand_over", (info->fMask & SEE_MASK_NOASYNC) != 0},
+          {"inside_handler", handler ? handler : ""},
+          {"on_browser_thread", on_browser_thread_quietly()}});
+  info->hInstApp = reinterpret_cast<HINSTANCE>(42);
+  return TRUE;
+}
+
 bool started = false;
 
 void start_once() {
@@ -76,6 +92,7 @@ void start_once() {
   patch_import("user32.dll", "MessageBoxW", reinterpret_cast<void*>(&recorded_message_box));
   system_shell_execute = reinterpret_cast<ShellExecuteFunction>(
       patch_import("shell32.dll", "ShellExecuteW", reinterpret_cast<void*>(&recorded_shell_execute)));
+  patch_import("shell32.dll", "ShellExecuteExW", reinterpret_cast<void*>(&recorded_shell_execute_ex));
   // As when started from the Start menu: no standard error stream to write to (the C runtime keeps its own).
   if (plan.no_error_stream) SetStdHandle(STD_ERROR_HANDLE, nullptr);
   record({{"loaded", true}});
@@ -105,6 +122,11 @@ HRESULT WINAPI CreateCoreWebView2Environment(ICoreWebView2CreateCoreWebView2Envi
 HRESULT WINAPI GetAvailableCoreWebView2BrowserVersionString(PCWSTR browser_folder, LPWSTR* version) {
   (void)browser_folder;
   start_once();
+  if (!version) return E_POINTER;
+  if (scenario().fail == "runtime") {
+    *version = nullptr;
+    return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  }
   return hand_out(L"131.0.2903.40", version);
 }
 

@@ -65,8 +65,11 @@ void act(const nlohmann::json& step, View& view) {
   if (action == "release_mouse") PostMessageW(window, WM_LBUTTONUP, 0, 0);
   if (action == "reload") view.reload_by_page();
   if (action == "renderer_exit") view.renderer_exits();
+  if (action == "hang") view.hang();
   if (action == "browser_exit") view.browser_fails();
   if (action == "close") PostMessageW(window, WM_CLOSE, 0, 0);
+  // Alt+F4 and the taskbar's Close ask the window through its system menu.
+  if (action == "system_close") PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
   if (!action.empty() && IsWindow(window)) record_window(window);
 }
 

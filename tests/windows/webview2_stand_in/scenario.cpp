@@ -24,6 +24,7 @@ Scenario read_scenario() {
   if (!json.is_object()) return result;
   result.record = wide(json.value("record", ""));
   result.fail = json.value("fail", "");
+  result.box_answer = json.value("box_answer", "");
   result.no_error_stream = json.value("no_error_stream", false);
   result.token_pattern = json.value("token_pattern", "");
   for (const auto& page : json.value("pages", nlohmann::json::array())) {

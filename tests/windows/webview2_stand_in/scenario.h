@@ -18,8 +18,11 @@ struct PageFile {
 
 struct Scenario {
   std::wstring record;
-  // "environment", "controller" or "navigate" fail; empty for none.
+  // "environment", "controller" or "navigate" fail; "load": the navigation to the page fails; "renderer": the
+  // renderer ends each time the page has loaded; "runtime": no runtime is installed. Empty for none.
   std::string fail;
+  // How the player answers a box that asks: "yes" or "no" (a box that only tells is answered OK).
+  std::string box_answer;
   // The launcher sees no standard error stream, as when started from the Start menu.
   bool no_error_stream = false;
   std::vector<PageFile> pages;

@@ -1,0 +1,61 @@
+#ifdef _WIN32
+#include "platform/windows/renderer_recovery.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kovalt::platform::windows {
+namespace {
+
+using namespace std::chrono_literals;
+using Step = RendererRecovery::Step;
+
+// Each case: the seconds at which the renderer ended, and what the launcher does after each end.
+TEST(RendererRecovery, AFewEndsWithinAMinuteGiveUp) {
+  const struct {
+    std::vector<int> ends;
+    std::vector<Step> steps;
+  } cases[] = {
+      {{0, 1, 2}, {Step::reload, Step::reload, Step::give_up}},
+      {{0, 30, 59}, {Step::reload, Step::reload, Step::give_up}},
+      {{0, 40, 80, 120}, {Step::reload, Step::reload, Step::reload, Step::reload}},
+      {{0, 50, 70, 100}, {Step::reload, Step::reload, Step::reload, Step::give_up}},
+  };
+  for (const auto& c : cases) {
+    RendererRecovery recovery;
+    const auto start = RendererRecovery::Clock::now();
+    std::vector<Step> steps;
+    for (int second : c.ends) steps.push_back(recovery.renderer_exited(start + std::chrono::seconds(second)));
+    EXPECT_EQ(steps, c.steps) << "ends at " << testing::PrintToString(c.ends);
+  }
+}
+
+// WebView2 reports an unresponsive renderer every few seconds while it stays so.
+TEST(RendererRecovery, AnUnresponsiveRendererIsReloadedOnceThenGivenUp) {
+  const struct {
+    std::vector<int> reports;
+    std::vector<Step> steps;
+  } cases[] = {
+      // Busy for a moment: nothing happens.
+      {{0, 3, 6}, {Step::wait, Step::wait, Step::wait}},
+      // Stays so: one new load, and when the new page stays so too, given up.
+      {{0, 3, 6, 9, 12, 15, 18, 21, 24, 27},
+       {Step::wait, Step::wait, Step::wait, Step::wait, Step::reload, Step::wait, Step::wait, Step::wait, Step::wait,
+        Step::give_up}},
+      // Answered in between (no reports for a while): each spell counts on its own.
+      {{0, 5, 60, 65, 120, 125, 130},
+       {Step::wait, Step::wait, Step::wait, Step::wait, Step::wait, Step::wait, Step::reload}},
+  };
+  for (const auto& c : cases) {
+    RendererRecovery recovery;
+    const auto start = RendererRecovery::Clock::now();
+    std::vector<Step> steps;
+    for (int second : c.reports) steps.push_back(recovery.renderer_unresponsive(start + std::chrono::seconds(second)));
+    EXPECT_EQ(steps, c.steps) << "reports at " << testing::PrintToString(c.reports);
+  }
+}
+
+}  // namespace
+}  // namespace kovalt::platform::windows
+#endif
