@@ -8,8 +8,17 @@
 namespace kovalt::platform::windows {
 namespace {
 
-using namespace std::chrono_literals;
 using Step = RendererRecovery::Step;
+
+// What a fresh recovery decides for each of the reports, given in seconds after a start.
+std::vector<Step> steps_for(const std::vector<int>& seconds,
+                            Step (RendererRecovery::*report)(RendererRecovery::Clock::time_point)) {
+  RendererRecovery recovery;
+  const auto start = RendererRecovery::Clock::now();
+  std::vector<Step> steps;
+  for (int second : seconds) steps.push_back((recovery.*report)(start + std::chrono::seconds(second)));
+  return steps;
+}
 
 // Each case: the seconds at which the renderer ended, and what the launcher does after each end.
 TEST(RendererRecovery, AFewEndsWithinAMinuteGiveUp) {
@@ -22,13 +31,8 @@ TEST(RendererRecovery, AFewEndsWithinAMinuteGiveUp) {
       {{0, 40, 80, 120}, {Step::reload, Step::reload, Step::reload, Step::reload}},
       {{0, 50, 70, 100}, {Step::reload, Step::reload, Step::reload, Step::give_up}},
   };
-  for (const auto& c : cases) {
-    RendererRecovery recovery;
-    const auto start = RendererRecovery::Clock::now();
-    std::vector<Step> steps;
-    for (int second : c.ends) steps.push_back(recovery.renderer_exited(start + std::chrono::seconds(second)));
-    EXPECT_EQ(steps, c.steps) << "ends at " << testing::PrintToString(c.ends);
-  }
+  for (const auto& c : cases)
+    EXPECT_EQ(steps_for(c.ends, &RendererRecovery::renderer_exited), c.steps) << testing::PrintToString(c.ends);
 }
 
 // WebView2 reports an unresponsive renderer every few seconds while it stays so.
@@ -47,13 +51,9 @@ TEST(RendererRecovery, AnUnresponsiveRendererIsReloadedOnceThenGivenUp) {
       {{0, 5, 60, 65, 120, 125, 130},
        {Step::wait, Step::wait, Step::wait, Step::wait, Step::wait, Step::wait, Step::reload}},
   };
-  for (const auto& c : cases) {
-    RendererRecovery recovery;
-    const auto start = RendererRecovery::Clock::now();
-    std::vector<Step> steps;
-    for (int second : c.reports) steps.push_back(recovery.renderer_unresponsive(start + std::chrono::seconds(second)));
-    EXPECT_EQ(steps, c.steps) << "reports at " << testing::PrintToString(c.reports);
-  }
+  for (const auto& c : cases)
+    EXPECT_EQ(steps_for(c.reports, &RendererRecovery::renderer_unresponsive), c.steps)
+        << testing::PrintToString(c.reports);
 }
 
 }  // namespace
