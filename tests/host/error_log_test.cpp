@@ -1,13 +1,16 @@
 #include "host/error_log.h"
 
 #include "support/large_files.h"
+#include "support/program_run.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/user_settings.h"
+#include "support/wine.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -125,20 +128,35 @@ TEST_F(ErrorLogTest, ALogThatCannotRollOverStopsGrowingAtTwiceItsLimit) {
   EXPECT_EQ(std::filesystem::file_size(log), full);
 }
 
-// Launchers log at the same time, each call opening, appending to and closing the file by itself (here:
-// threads, each line made of its writer's letter). Every line stays whole, and both files stay bounded; lines
-// of the older file may go when two writers roll over at once.
-TEST_F(ErrorLogTest, LinesLoggedAtOnceStayWholeAcrossRollOvers) {
-  constexpr int kWriters = 4, kLinesEach = 200;
-  std::vector<std::thread> writers;
+// Launchers log at the same time, each call opening, appending to and closing the file by itself: here
+// processes, each line made of its writer's letter, every writer running until all of them have written and
+// the log has rolled over. Every line stays whole, and both files stay bounded; lines of the older file may
+// go when two writers roll over at once.
+TEST_F(ErrorLogTest, LinesLoggedAtOnceByLaunchersStayWholeAcrossRollOvers) {
+  if (test::running_under_wine())
+    GTEST_SKIP() << "wine appends of two processes to one file can overwrite each other; Windows appends whole";
+  constexpr int kWriters = 4;
+  const auto marks = dir / "marks";
+  std::filesystem::create_directories(marks);
+  std::vector<std::unique_ptr<test::ProgramRun>> writers;
   for (int w = 0; w < kWriters; ++w)
-    writers.emplace_back([w] {
-      const std::string letter(1, static_cast<char>('a' + w));
-      for (int i = 0; i < kLinesEach; ++i) log_error(letter, std::string(kMaxLoggedText, letter[0]));
-    });
-  for (auto& writer : writers) writer.join();
+    writers.push_back(std::make_unique<test::ProgramRun>(
+        KOVALT_LOG_WRITER_PATH, std::vector<std::string>{std::string(1, static_cast<char>('a' + w)), marks.string()}));
+  const auto all_running_and_rolled_over = [&] {
+    for (int w = 0; w < kWriters; ++w)
+      if (!std::filesystem::exists(marks / std::string(1, static_cast<char>('a' + w)))) return false;
+    return std::filesystem::exists(older);
+  };
+  const auto all_writing = [&] {
+    for (auto& writer : writers)
+      if (!writer->running()) return false;
+    return true;
+  };
+  while (all_writing() && !all_running_and_rolled_over()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  test::write_file(marks / "stop", "");
+  for (auto& writer : writers) EXPECT_EQ(writer->wait(), 0);
+  ASSERT_TRUE(all_running_and_rolled_over()) << "every writer wrote and the writers filled the log more than once";
 
-  ASSERT_TRUE(std::filesystem::exists(older)) << "the writers filled the log more than once";
   const auto whole = [](const std::string& line) {
     return line.size() == 3 + kMaxLoggedText && line[0] >= 'a' && line[0] < 'a' + kWriters &&
            line.compare(1, 2, ": ") == 0 && line.find_first_not_of(line[0], 3) == std::string::npos;
@@ -147,7 +165,7 @@ TEST_F(ErrorLogTest, LinesLoggedAtOnceStayWholeAcrossRollOvers) {
     EXPECT_LT(std::filesystem::file_size(file), 2 * kErrorLogRollSize + kWriters * (kMaxLoggedText + 32)) << file;
     const std::string text = test::read_file(file);
     EXPECT_TRUE(text.ends_with('\n')) << file;
-    for (const auto& line : lines_of(text)) EXPECT_TRUE(whole(line)) << line.substr(0, 80);
+    for (const auto& line : lines_of(text)) EXPECT_TRUE(whole(line)) << line.size() << " bytes: " << line.substr(0, 80);
   }
 }
 

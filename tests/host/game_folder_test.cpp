@@ -107,7 +107,7 @@ TEST_F(FindDayzTest, ALibraryListOverItsLimitIsNotRead) {
   json found;
   const auto read = test::bytes_read_during([&] { found = find_dayz().value(); });
   EXPECT_EQ(found, nullptr);
-  EXPECT_LT(read.value_or(0), 1u << 20);
+  EXPECT_LT(read, 1u << 20);
 }
 
 TEST_F(FindDayzTest, UninstallEntryWinsWhenItHoldsTheGame) {

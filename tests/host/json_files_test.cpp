@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 namespace kovalt {
@@ -94,26 +95,38 @@ TEST(SaveJsonAtomic, FailedMoveKeepsTheTargetAndLeavesNoTemporary) {
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"settings.json"});
 }
 
-// Two launchers on one data folder save their settings at the same moments and read them back: every save
-// succeeds and every read finds one whole document.
+// Two launchers on one data folder save their settings at the same moments and read them back: every read
+// finds one whole document, and every save succeeds unless the other launcher's read held the file for all
+// of it (Windows lets no file that another program holds be replaced; a loaded machine can hold it for long).
 TEST(SaveJsonAtomic, TwoWritersOfOneFileNeverSpoilEachOthersSave) {
   test::TempDir dir;
   const auto file = dir / "settings.json";
   const json documents[] = {{{"writer", std::string(4000, 'a')}}, {{"writer", std::string(9000, 'b')}}};
   std::vector<std::string> failures[2];
-  int torn[2] = {0, 0};
+  int torn[2] = {0, 0}, saved[2] = {0, 0};
+  // Counts each writer's reads begun and ended: odd while it reads.
+  std::atomic<unsigned> read_steps[2] = {0, 0};
   std::vector<std::thread> writers;
   for (int w = 0; w < 2; ++w)
     writers.emplace_back([&, w] {
+      auto& others_reads = read_steps[1 - w];
       for (int i = 0; i < 200; ++i) {
-        if (auto error = save_json_atomic(file, documents[w])) failures[w].push_back(*error);
+        const unsigned before = others_reads;
+        if (auto error = save_json_atomic(file, documents[w])) {
+          if (before % 2 == 0 || others_reads != before) failures[w].push_back(*error);
+        } else {
+          ++saved[w];
+        }
+        ++read_steps[w];
         const json seen = read_json_file(file, document_limits::kSmallDocument);
+        ++read_steps[w];
         if (seen != documents[0] && seen != documents[1]) ++torn[w];
       }
     });
   for (auto& writer : writers) writer.join();
   EXPECT_EQ(torn[0] + torn[1], 0);
   EXPECT_TRUE(failures[0].empty() && failures[1].empty()) << (failures[0].empty() ? failures[1] : failures[0]).front();
+  EXPECT_TRUE(saved[0] > 0 && saved[1] > 0);
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"settings.json"});
 }
 

@@ -5,6 +5,7 @@
 #include "platform/os_error.h"
 #include "support/named_process.h"
 #include "support/scoped_env.h"
+#include "support/shared_process_list.h"
 #include "support/temp_dir.h"
 #include "support/user_settings.h"
 
@@ -37,6 +38,8 @@ std::vector<std::string> recorded_arguments(const fs::path& record) {
 class LaunchTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Another run's game or Steam client would change every answer.
+    if (const auto why = test::shared_process_list()) GTEST_SKIP() << "needs a process list of its own: " << *why;
     registry.set_string(platform::RegistryHive::current_user, "Software\\Valve\\Steam", "SteamPath", steam.string());
     test::write_recording_program(steam / "steam.exe", steam_record);
     test::write_recording_program(game / "DayZ_x64.exe", game_record);
@@ -44,6 +47,7 @@ class LaunchTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    if (IsSkipped()) return;
     // A started fake game must be gone before the next test looks at the process table.
     for (int i = 0; i < 500 && (is_process_running("DayZ_x64.exe") || is_process_running("DayZ_BE.exe")); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

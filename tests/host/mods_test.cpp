@@ -27,27 +27,29 @@ TEST(EffectiveMods, AppendsTheManifestsUnconfiguredTopFolders) {
             (std::vector<ModRef>{{"@CF", "", "1"}, {"@New", "", ""}, {"@Top", "", ""}}));
 }
 
-// The game's -mod argument takes the folders one after another, split at ";"; a NUL would end the command line.
+// A top folder is a mod only when it is a plain folder name that every system holds as written: the game's
+// -mod argument takes the folders one after another, split at ";", a NUL would end the command line, and
+// Windows refuses some characters in names and drops a final dot or space.
 TEST(EffectiveMods, ATopFolderThatIsNoPlainFolderNameIsNoMod) {
-  const json manifest = manifest_of({{{"path", "@A;@B/addons/a.pbo"}},
-                                     {{"path", std::string("@Nul") + '\0' + "x/addons/b.pbo"}},
-                                     {{"path", "@Tab\tx/c"}},
-                                     {{"path", "@C:x/d"}},
-                                     {{"path", "@Ok/e"}}});
-  EXPECT_EQ(effective_mods({}, manifest), (std::vector<ModRef>{{"@Ok", "", ""}}));
+  const std::pair<const char*, std::string> cases[] = {
+      {"splits the -mod argument", "@A;@B/addons/a.pbo"},
+      {"ends the command line", std::string("@Nul") + '\0' + "x/addons/b.pbo"},
+      {"a control character", "@Tab\tx/c"},
+      {"a character that Windows refuses in names", "@C:x/d"},
+      {"a final dot, dropped by Windows", "@Dot./a"},
+      {"a final space, dropped by Windows", "@Space /a"},
+      {"a final control character", "@Tab\t/a"},
+  };
+  for (const auto& [why, path] : cases)
+    EXPECT_EQ(effective_mods({}, manifest_of({{{"path", path}}, {{"path", "@Ok/e"}}})),
+              (std::vector<ModRef>{{"@Ok", "", ""}}))
+        << why;
 }
 
 TEST(EffectiveMods, MatchesNonAsciiNamesWithoutRegardToCase) {
   const std::vector<ModRef> configured{{"@Моды", "", ""}};
   EXPECT_EQ(effective_mods(configured, manifest_of({{{"path", "@МОДЫ/a"}}, {{"path", "@Ёж/b"}}, {{"path", "@ёЖ/c"}}})),
             (std::vector<ModRef>{{"@Моды", "", ""}, {"@Ёж", "", ""}}));
-}
-
-// A top folder that Windows would take for a device or change (or could not hold) is no mod of the build.
-TEST(EffectiveMods, LeavesOutTopFoldersThatSomeSystemCannotHoldAsWritten) {
-  const json manifest =
-      manifest_of({{{"path", "@Dot./a"}}, {{"path", "@Space /a"}}, {{"path", "@Tab\t/a"}}, {{"path", "@Ok/a"}}});
-  EXPECT_EQ(effective_mods({}, manifest), (std::vector<ModRef>{{"@Ok", "", ""}}));
 }
 
 TEST(EffectiveMods, KeepsTheConfiguredListAsItIs) {

@@ -163,7 +163,7 @@ TEST(ServerConfig, AFileOverItsLimitIsIgnoredUnread) {
   Config config;
   const auto read = test::bytes_read_during([&] { config = load_server_config_from(dir / "server.json"); });
   EXPECT_EQ(config, built_in());
-  EXPECT_LT(read.value_or(0), 1u << 20);
+  EXPECT_LT(read, 1u << 20);
 }
 
 #ifndef _WIN32  // Windows has no named pipes in the file system

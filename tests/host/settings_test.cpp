@@ -91,7 +91,7 @@ TEST_F(SettingsTest, DocumentsOverTheirLimitReadAsBrokenWithoutBeingRead) {
   });
   EXPECT_EQ(settings, nullptr);
   EXPECT_EQ(mods, json({"@CF", "@VPPAdminTools", "@KovaltOrska"}));
-  EXPECT_LT(read.value_or(0), 1u << 20);
+  EXPECT_LT(read, 1u << 20);
 }
 
 }  // namespace

@@ -24,7 +24,16 @@ function ctestTests(pattern) {
   });
 }
 
-test('tests that look for the game and Steam pass while another run has both running', { skip: !BUILD && 'KOVALT_BUILD_DIR is not set' }, async () => {
+// Why the tests' process lists are the machine's own, where the system gives them none of their own.
+function sharedProcessList() {
+  const run = spawnSync(path.join(BUILD, 'tests', 'kovalt_test_own_processes'),
+    ['/bin/sh', '-c', 'printf %s "$KOVALT_SHARED_PROCESS_LIST"'], { encoding: 'utf8' });
+  return run.stdout;
+}
+
+const SKIP = !BUILD ? 'KOVALT_BUILD_DIR is not set' : sharedProcessList();
+
+test('tests that look for the game and Steam pass while another run has both running', { skip: SKIP }, async () => {
   const tests = ctestTests(LOOKING);
   const names = tests.map((t) => t.name);
   for (const expected of ['LaunchTest.RefusesWhileTheGameRunsEvenWithoutSteam', 'LaunchTest.StartsSteamWhenItIsNotRunning',

@@ -12,9 +12,7 @@
 
 #include <windows.h>
 
-#include <chrono>
-#include <future>
-#include <thread>
+#include <vector>
 #endif
 
 namespace kovalt {
@@ -50,7 +48,9 @@ HANDLE hold_without_delete_sharing(const fs::path& file) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-TEST(FileReplace, WaitsForAFileThatAScannerHoldsForAMoment) {
+// The move that finds its file or target held tries again; here the scanner lets go once the first try met
+// its hold, however long that took.
+TEST(HeldFileRetry, AMoveThatFindsAFileHeldTriesAgainOnceTheHoldEnds) {
   test::TempDir dir;
   for (const char* held : {"target", "new"}) {
     SCOPED_TRACE(held);
@@ -58,13 +58,21 @@ TEST(FileReplace, WaitsForAFileThatAScannerHoldsForAMoment) {
     test::write_file(dir / "target", "old");
     const HANDLE scanner = hold_without_delete_sharing(dir / held);
     ASSERT_NE(scanner, INVALID_HANDLE_VALUE);
-    auto release = std::async(std::launch::async, [scanner] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      CloseHandle(scanner);
-    });
-    const auto moved = platform::replace_file(dir / "new", dir / "target");
-    release.get();
-    ASSERT_TRUE(moved.ok()) << moved.error();
+    std::vector<DWORD> tries;
+    const auto target = (dir / "target").wstring();
+    const DWORD error = platform::windows::move_retrying_while_held(
+        [&] {
+          if (MoveFileExW((dir / "new").c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+          const DWORD failed = GetLastError();
+          tries.push_back(failed);
+          if (tries.size() == 1) CloseHandle(scanner);
+          SetLastError(failed);
+          return false;
+        },
+        target);
+    EXPECT_EQ(error, 0u);
+    ASSERT_EQ(tries.size(), 1u) << "the first try met the hold, the second moved the file";
+    EXPECT_TRUE(tries[0] == ERROR_ACCESS_DENIED || tries[0] == ERROR_SHARING_VIOLATION) << tries[0];
     EXPECT_EQ(test::read_file(dir / "target"), "new");
   }
 }

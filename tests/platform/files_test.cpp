@@ -181,7 +181,7 @@ TEST(ReadWholeFile, RefusesAFileLongerThanItsLimitWithoutReadingIt) {
   std::optional<platform::Result<std::string>> huge;
   const auto read = test::bytes_read_during([&] { huge = platform::read_whole_file(dir / "huge.json", 1u << 20); });
   EXPECT_FALSE(huge->ok());
-  EXPECT_LT(read.value_or(0), 4096u);
+  EXPECT_LT(read, 4096u);
 #ifndef _WIN32
   // A file longer than its length said when it was examined (the kernel's files claim 0 bytes): the read
   // itself stops past the limit.

@@ -2,12 +2,10 @@
 
 namespace kovalt::test {
 
-std::optional<std::uint64_t> bytes_read_during(const std::function<void()>& work) {
-  const auto before = bytes_read_by_this_thread();
+std::uint64_t bytes_read_during(const std::function<void()>& work) {
+  const auto before = bytes_read_by_this_process();
   work();
-  const auto after = bytes_read_by_this_thread();
-  if (!before || !after) return std::nullopt;
-  return *after - *before;
+  return bytes_read_by_this_process() - before;
 }
 
 }  // namespace kovalt::test

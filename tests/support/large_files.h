@@ -6,17 +6,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <optional>
 
 namespace kovalt::test {
 
 void make_sparse_file(const std::filesystem::path& file, std::uint64_t size);
 
-// The bytes that this thread has read from files so far; nothing where the system keeps no such count
-// (Windows keeps one per process only, which other threads of the test program share).
-std::optional<std::uint64_t> bytes_read_by_this_thread();
+// The bytes that read calls of this process, on any of its threads, have returned so far, as the system
+// counts them. Throws where it cannot be known.
+std::uint64_t bytes_read_by_this_process();
 
-// The bytes that `work` read from files on this thread, by the count above.
-std::optional<std::uint64_t> bytes_read_during(const std::function<void()>& work);
+// The bytes that this process read while `work` ran, by the count above.
+std::uint64_t bytes_read_during(const std::function<void()>& work);
 
 }  // namespace kovalt::test

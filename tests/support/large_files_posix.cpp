@@ -18,14 +18,14 @@ void make_sparse_file(const std::filesystem::path& file, std::uint64_t size) {
   if (!sized) throw std::runtime_error("cannot set the length of " + file.string());
 }
 
-std::optional<std::uint64_t> bytes_read_by_this_thread() {
-  // The kernel's count of bytes that read calls of this thread returned ("rchar"), whatever the source.
-  std::ifstream io("/proc/thread-self/io");
+std::uint64_t bytes_read_by_this_process() {
+  // The kernel's count of bytes that read calls of the process returned ("rchar"), whatever the source.
+  std::ifstream io("/proc/self/io");
   std::string name;
   std::uint64_t value = 0;
   while (io >> name >> value)
     if (name == "rchar:") return value;
-  return std::nullopt;
+  throw std::runtime_error("/proc/self/io holds no read count");
 }
 
 }  // namespace kovalt::test

@@ -206,7 +206,10 @@ def main():
     threading.Thread(target=helper.serve_forever, daemon=True).start()
     os.environ["KOVALT_LINUX_HELPER"] = "127.0.0.1:%d" % helper.server_address[1]
     try:
-        code = run_passing_output_on(["wine"] + arguments)
+        # The program runs in the process that wine is started as; it learns that process's id, under which
+        # Linux counts what it reads.
+        code = run_passing_output_on(["sh", "-c", 'KOVALT_LINUX_PID=$$; export KOVALT_LINUX_PID; exec wine "$@"',
+                                      "wine"] + arguments)
     finally:
         helper.shutdown()
         helper.stop_all()

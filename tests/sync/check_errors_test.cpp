@@ -150,7 +150,7 @@ TEST_F(CheckErrors, DataFilesOverTheirLimitReadAsBrokenUnread) {
   const auto read = test::bytes_read_during([&] { result = run(); });
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_EQ(result.value()["missing"], json({"@CF"}));
-  EXPECT_LT(read.value_or(0), 1u << 20);
+  EXPECT_LT(read, 1u << 20);
 }
 
 TEST_F(CheckErrors, AMissingAssetEndsTheCheckBeforeLaterFiles) {

@@ -46,7 +46,7 @@ TEST(HashCacheLoad, AFileOverItsLimitIsAnEmptyCacheUnread) {
   HashCache cache{{"@cf/a", {1, 1, "x"}}};
   const auto read = test::bytes_read_during([&] { cache = load_hash_cache(dir / "hashes.json"); });
   EXPECT_TRUE(cache.empty());
-  EXPECT_LT(read.value_or(0), 1u << 20);
+  EXPECT_LT(read, 1u << 20);
 }
 
 TEST(HashCacheSave, WritesSortedMembersOfThreeElementsThatLoadAgain) {

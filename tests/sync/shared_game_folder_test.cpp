@@ -40,7 +40,7 @@ class SharedGameFolder : public test::BuildFixture {
   test::EventApp other_app;
 };
 
-TEST_F(SharedGameFolder, TheSecondLaunchersCheckWaitsForTheFirstOnesToEnd) {
+TEST_F(SharedGameFolder, TheSecondLaunchersCheckIsRefusedWhileTheFirstOneDownloads) {
   std::promise<void> downloading;
   bool told = false;
   app.on_event = [&](const json& event) {

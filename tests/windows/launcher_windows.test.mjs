@@ -26,8 +26,11 @@ const SKIP = !build || !standIn ? 'KOVALT_WINDOWS_BUILD_DIR and KOVALT_WEBVIEW2_
 const ORIGIN = 'http://kovalt.localhost/';
 const WINDOW_FAILED = 'Не удалось открыть окно лаунчера: ';
 const BROWSER_ENDED = 'Среда Microsoft Edge WebView2 неожиданно завершилась, и окно лаунчера закрылось. Запустите лаунчер снова.';
-// Slow enough that a reply of the page before a reload arrives after the reloaded page made its calls.
-const QUERY_DELAY_MS = 1200;
+// The round trip of a game server elsewhere, which the reply's ping shows.
+const QUERY_DELAY_MS = 300;
+// The session's second server query, made by the page before its reload: its answer waits for the reloaded
+// page's own query, so that its reply comes after the reloaded page made its calls.
+const STALE_QUERY = 2;
 const sha256 = (file) => crypto.createHash('sha256').update(fs.readFileSync(file)).digest('hex');
 
 
@@ -137,7 +140,7 @@ before(async () => {
   if (SKIP) return;
   work = fs.mkdtempSync(path.join(os.tmpdir(), 'kovalt-windows-e2e-'));
   stack = await startWindowsStack({
-    dir: path.join(work, 'stack'), queryDelayMs: QUERY_DELAY_MS,
+    dir: path.join(work, 'stack'), queryDelayMs: QUERY_DELAY_MS, heldQuery: STALE_QUERY,
     programs: { tasklist: process.env.KOVALT_TASKLIST, sleeper: process.env.KOVALT_SLEEPER, standIn: process.env.KOVALT_STAND_IN },
   });
 });
@@ -171,7 +174,7 @@ const SESSION_STEPS = [
   { name: 'old query', post: { token: '@TOKEN@', kind: 'invoke', id: 13, cmd: 'query_server', args: {} } },
   { name: 'reload', do: 'reload', await_load: true },
   call('new get_config', 13, 'get_config'),
-  { name: 'late replies', pause_ms: QUERY_DELAY_MS + 1500 },
+  call('new query', 14, 'query_server'),
   // A renderer that died is replaced by reloading the page.
   { name: 'renderer exit', do: 'renderer_exit', await_load: true, timeout_ms: 10000 },
   call('after renderer exit', 1, 'get_config'),
@@ -231,7 +234,10 @@ test('open_link answers at once and hands the link to the shell from the window\
   const run = await sessionRun();
   const end = stepEnd(run, 'open_link');
   assert.equal(end?.end, 'done', describe(run));
-  assert.ok(end.ms < 3000, `answered after ${end.ms} ms`);
+  // The answer follows the hand-over within the call: no later step of the page came between them.
+  const handedOver = run.records.findIndex((r) => r.shell_execute === 'steam://url/CommunityFilePage/123');
+  const answered = run.records.findIndex((r) => 'script' in r && pageEffects(r.script).some((e) => e.settle === 4));
+  assert.ok(handedOver >= 0 && handedOver < answered && answered < run.records.indexOf(end), describe(run));
   assert.deepEqual(replies(run, 4).map((r) => [r.ok, r.value]), [[true, null]]);
   const opened = run.records.filter((r) => 'shell_execute' in r && !r.started);
   assert.deepEqual(opened.map((r) => [r.shell_execute, r.on_browser_thread, r.inside_handler]),
@@ -270,9 +276,13 @@ test('a reply of the page before a reload never settles a call of the reloaded p
   const run = await sessionRun();
   const reload = run.records.find((r) => r.cause === 'page');
   assert.ok(reload, describe(run));
-  const settled = replies(run, 13).filter((r) => r.load === reload.load);
+  // The race took place: the old query's reply did not reach the page that asked before it was reloaded.
+  assert.deepEqual(replies(run, 13).filter((r) => r.load < reload.load), [], 'the old query was answered before the reload');
+  const settled = replies(run, 13).filter((r) => r.load >= reload.load);
   assert.equal(settled.length, 1, JSON.stringify(settled));
   assert.equal(settled[0].value.host, '127.0.0.1', 'the reloaded page got its own get_config');
+  assert.deepEqual(replies(run, 14).filter((r) => r.load === reload.load).map((r) => [r.ok, r.value.ok]), [[true, true]],
+    'the reloaded page\'s query, which let the old one be answered, got its own reply');
 });
 
 test('launch starts the game with the build mods, connected to the server, and the launcher ends with 0', { skip: SKIP, timeout: 240000 }, async () => {

@@ -25,12 +25,13 @@ export function infoReply({ name, map, players, max, time, gamePort = 2302 }) {
   ]);
 }
 
-// Resolves to { port, requests, close }; `requests` counts the information replies sent, each after
-// `delayMs` (the round trip of a server that is not on this machine).
-export function startA2sResponder(server, { delayMs = 0 } = {}) {
+// Resolves to { port, requests, close }; `requests` counts the information requests answered, each after
+// `delayMs` (the round trip of a server that is not on this machine). The answer to the information request
+// numbered `heldRequest` (from 1) waits for the next information request and goes just before that one's.
+export function startA2sResponder(server, { delayMs = 0, heldRequest = 0 } = {}) {
   const socket = dgram.createSocket('udp4');
   const challenge = crypto.randomBytes(4);
-  const state = { requests: 0, closed: false };
+  const state = { requests: 0, closed: false, held: null };
   socket.on('message', (msg, from) => {
     if (msg.length < QUERY.length || !msg.subarray(0, QUERY.length).equals(QUERY)) return;
     // A request without the current challenge gets the challenge.
@@ -40,7 +41,14 @@ export function startA2sResponder(server, { delayMs = 0 } = {}) {
     }
     state.requests += 1;
     const reply = infoReply(server);
-    setTimeout(() => { if (!state.closed) socket.send(reply, from.port, from.address); }, delayMs);
+    const answer = () => { if (!state.closed) socket.send(reply, from.port, from.address); };
+    if (state.requests === heldRequest) {
+      state.held = answer;
+      return;
+    }
+    const held = state.held;
+    state.held = null;
+    setTimeout(() => { held?.(); answer(); }, delayMs);
   });
   return new Promise((resolve, reject) => {
     socket.once('error', reject);

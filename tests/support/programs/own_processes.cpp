@@ -4,7 +4,9 @@
 // Usage: kovalt_test_own_processes PROGRAM ARGUMENTS...
 //
 // As root the namespaces are made directly; otherwise inside a user namespace of their own, in which the
-// user keeps its own ids (and so no privileges once the program runs).
+// user keeps its own ids (and so no privileges once the program runs). Where the system refuses them (an
+// unprivileged container), the program runs in the machine's process list, told why in
+// KOVALT_SHARED_PROCESS_LIST, so that the tests which need a list of their own can skip themselves.
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -15,6 +17,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -49,6 +52,15 @@ bool write_text(const char* path, const std::string& text) {
   return close(fd) == 0 && written;
 }
 
+// Runs the program in this process, in the process list that it is in, saying why.
+int run_sharing_the_process_list(char** command, const char* why) {
+  std::fprintf(stderr, "kovalt_test_own_processes: %s: running without a process list of its own\n", why);
+  setenv("KOVALT_SHARED_PROCESS_LIST", why, 1);
+  execvp(command[0], command);
+  std::fprintf(stderr, "kovalt_test_own_processes: %s: %s\n", command[0], std::strerror(errno));
+  return 127;
+}
+
 bool enter_namespaces() {
   if (unshare(CLONE_NEWPID | CLONE_NEWNS) == 0) return true;
   if (errno != EPERM) return false;
@@ -63,10 +75,11 @@ bool enter_namespaces() {
 // to it until the program ends. Its own end ends all that still runs in the namespace.
 int run_as_first_process(char** command) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // A container may forbid mounting a /proc of the namespace's own; the program then sees every process.
   if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
       mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
     std::perror("kovalt_test_own_processes: mount /proc");
-    return kCannotRun;
+    setenv("KOVALT_SHARED_PROCESS_LIST", "the system refuses to mount a /proc of the test's own", 1);
   }
   const pid_t program = fork();
   if (program < 0) return kCannotRun;
@@ -92,8 +105,8 @@ int main(int argc, char** argv) {
     return kCannotRun;
   }
   if (!enter_namespaces()) {
-    std::perror("kovalt_test_own_processes: cannot make a PID namespace");
-    return kCannotRun;
+    const std::string why = std::string("the system refuses a PID namespace (") + std::strerror(errno) + ")";
+    return run_sharing_the_process_list(argv + 1, why.c_str());
   }
   const pid_t first = fork();
   if (first < 0) return kCannotRun;

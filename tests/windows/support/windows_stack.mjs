@@ -22,7 +22,7 @@ const WORKSHOP_DIR = 'C:\\SteamLibrary\\steamapps\\workshop\\content\\221100';
 // A Linux path as the launcher under wine names it (drive Z: is the root).
 export const windowsPath = (linuxPath) => 'Z:' + linuxPath.replace(/\//g, '\\');
 
-export async function startWindowsStack({ dir, programs, queryDelayMs }) {
+export async function startWindowsStack({ dir, programs, queryDelayMs, heldQuery }) {
   fs.rmSync(dir, { recursive: true, force: true });
   const prefix = path.join(dir, 'wine');
   const www = path.join(dir, 'www');
@@ -83,7 +83,7 @@ export async function startWindowsStack({ dir, programs, queryDelayMs }) {
   try {
     const nginx = await startNginx({ root: www, workDir: path.join(dir, 'nginx'), refusedSteamId: REFUSED_STEAM_ID });
     services.push(nginx);
-    const a2s = await startA2sResponder({ ...GAME_SERVER, gamePort: GAME_PORT }, { delayMs: queryDelayMs });
+    const a2s = await startA2sResponder({ ...GAME_SERVER, gamePort: GAME_PORT }, { delayMs: queryDelayMs, heldRequest: heldQuery });
     services.push({ stop: a2s.close });
     // Steam runs for the player: the sleeper under Steam's name, for as long as the runs take.
     const steam = spawn('wine', [path.join(steamDir, 'steam.exe')], { env: wineEnv, stdio: 'ignore' });
