@@ -6,8 +6,10 @@
 #include "host/main_window_setup.h"
 #include "platform/failure_report.h"
 #include "platform/private_temp_dir.h"
+#include "platform/program_arguments.h"
 #include "platform/thread_with_stack.h"
 #include "platform/web_shell.h"
+#include "update/failed_update.h"
 #include "update/installer_folder.h"
 
 #include <cstdio>
@@ -46,6 +48,7 @@ bool setup_main_window(platform::WebShell& shell, const AppContext& context, std
 }
 
 int app_main() {
+  note_failed_update(read_launcher_arguments(platform::program_arguments()).failed_update);
   std::optional<AppContext> context;
   const auto ran = platform::run_on_thread_with_stack(
       kContextThreadStack,

@@ -617,7 +617,13 @@
 
     async function updateFirst() {
       let offer = null;
-      try { offer = await call('upd_check'); } catch (e) { return false; }
+      try {
+        offer = await call('upd_check');
+      } catch (e) {
+        // The launcher says that its last update did not go in; there is nothing to offer now.
+        toast(errText(e));
+        return false;
+      }
       if (!offer) return false;
       st.busy = st.upd = true;
       st.progress = 0;

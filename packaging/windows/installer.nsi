@@ -3,7 +3,8 @@
 ; Switches: /S installs silently, /UPDATE marks the hand-over from the launcher's own updater, /R starts
 ; the installed launcher afterwards with what follows /ARGS as its arguments, and /D=<folder> (last,
 ; unquoted) sets the folder. The launcher's files are replaced all together or not at all; a failed
-; install ends with a non-zero exit code.
+; install ends with a non-zero exit code, and with /R starts the launcher that is still installed, which
+; tells the player that the update did not go in.
 ; makensis -DVERSION=0.2.1 -DPAYLOAD=<folder with KovaltOrska.exe and WebView2Loader.dll>
 ;          -DICON=<icon.ico> -DOUTFILE=<installer.exe> [-DSIGNER=<script that signs the file it is given>]
 ;          installer.nsi
@@ -11,6 +12,8 @@ Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
+; Sharp text on screens scaled above 100%.
+ManifestDPIAware true
 
 !include "LogicLib.nsh"
 !include "FileFunc.nsh"
@@ -23,6 +26,9 @@ RequestExecutionLevel user
 !define WEBVIEW2_CLIENT "Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 ; The new files wait here, on the same volume, until they take the old ones' places by renaming.
 !define STAGING "$INSTDIR\install.tmp"
+!define WEBVIEW2_DOWNLOAD "https://developer.microsoft.com/microsoft-edge/webview2/"
+; Put first on the command line of the launcher that is started again after a failed update.
+!define UPDATE_FAILED_SWITCH "--update-failed="
 
 ; Authenticode: the uninstaller that makensis writes into the installer, and the installer itself.
 !ifdef SIGNER
@@ -59,6 +65,8 @@ UninstPage instfiles
 Var Update
 Var Relaunch
 Var RelaunchArgs
+; 1 when the folder did not exist before this install: only then does a failed install remove it.
+Var MadeInstDir
 
 Function .onInit
   SetShellVarContext current
@@ -96,33 +104,57 @@ Function WarnWithoutWebView2
   ${EndIf}
   ${If} $0 == ""
   ${OrIf} $0 == "0.0.0.0"
-    MessageBox MB_OK|MB_ICONEXCLAMATION "Для работы лаунчера нужна среда Microsoft Edge WebView2, а на этом компьютере её нет. Лаунчер будет установлен, но откроется только после того, как вы установите WebView2 Runtime с сайта Microsoft." /SD IDOK
+    MessageBox MB_YESNO|MB_ICONEXCLAMATION "Для работы лаунчера нужна среда Microsoft Edge WebView2, а на этом компьютере её нет. Лаунчер будет установлен, но откроется только после того, как вы установите WebView2 Runtime с сайта Microsoft.$\n$\nОткрыть страницу загрузки WebView2 (${WEBVIEW2_DOWNLOAD})?" /SD IDNO IDNO +2
+    ExecShell "open" "${WEBVIEW2_DOWNLOAD}"
   ${EndIf}
 FunctionEnd
 
-; Pushes 1 when a file of the installed launcher cannot be opened for writing: a running program holds it.
-Function LauncherFilesHeld
-  Push $0
-  Push $1
-  StrCpy $1 0
-  !macro _CheckHeld NAME
-    ${If} ${FileExists} "$INSTDIR\${NAME}"
-      ClearErrors
-      FileOpen $0 "$INSTDIR\${NAME}" a
-      ${If} ${Errors}
-        StrCpy $1 1
-      ${Else}
-        FileClose $0
-      ${EndIf}
+!macro _CheckHeld NAME
+  ${If} ${FileExists} "$INSTDIR\${NAME}"
+    ClearErrors
+    FileOpen $0 "$INSTDIR\${NAME}" a
+    ${If} ${Errors}
+      StrCpy $1 1
+    ${Else}
+      FileClose $0
     ${EndIf}
-  !macroend
-  !insertmacro _CheckHeld "${PROGRAM}"
-  !insertmacro _CheckHeld "WebView2Loader.dll"
-  !insertmacro _CheckHeld "${UNINSTALLER}"
-  StrCpy $0 $1
-  Pop $1
-  Exch $0
-FunctionEnd
+  ${EndIf}
+!macroend
+
+; The installer's and the uninstaller's own copies (prefix "un.") of the same functions.
+!macro LAUNCHER_CLOSED_FUNCTIONS PREFIX
+  ; Pushes 1 when a file of the installed launcher cannot be opened for writing: a running program holds it.
+  Function ${PREFIX}LauncherFilesHeld
+    Push $0
+    Push $1
+    StrCpy $1 0
+    !insertmacro _CheckHeld "${PROGRAM}"
+    !insertmacro _CheckHeld "WebView2Loader.dll"
+    ; The uninstaller holds itself while it starts its copy in the temporary folder.
+    !if "${PREFIX}" == ""
+      !insertmacro _CheckHeld "${UNINSTALLER}"
+    !endif
+    StrCpy $0 $1
+    Pop $1
+    Exch $0
+  FunctionEnd
+
+  ; A launcher that still runs keeps its files: nothing is changed until the player closes it.
+  Function ${PREFIX}EnsureLauncherClosed
+    ${Do}
+      Call ${PREFIX}LauncherFilesHeld
+      Pop $0
+      ${If} $0 == 0
+        Return
+      ${EndIf}
+      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Лаунчер ${PRODUCT} сейчас запущен. Закройте его и нажмите «Повторить»." /SD IDCANCEL IDRETRY retry
+      Abort
+    retry:
+    ${Loop}
+  FunctionEnd
+!macroend
+!insertmacro LAUNCHER_CLOSED_FUNCTIONS ""
+!insertmacro LAUNCHER_CLOSED_FUNCTIONS "un."
 
 ; The launcher that handed over its update ends right after starting us: wait until its files are free.
 Function WaitForLauncherToEnd
@@ -135,20 +167,6 @@ Function WaitForLauncherToEnd
     ${EndIf}
     Sleep 100
     IntOp $1 $1 + 1
-  ${Loop}
-FunctionEnd
-
-; A launcher that still runs keeps its files: nothing is installed until the player closes it.
-Function EnsureLauncherClosed
-  ${Do}
-    Call LauncherFilesHeld
-    Pop $0
-    ${If} $0 == 0
-      Return
-    ${EndIf}
-    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Лаунчер ${PRODUCT} сейчас запущен. Закройте его и нажмите «Повторить»." /SD IDCANCEL IDRETRY retry
-    Abort
-  retry:
   ${Loop}
 FunctionEnd
 
@@ -230,18 +248,48 @@ restore:
   !insertmacro _Restore "${PROGRAM}"
   !insertmacro _Restore "WebView2Loader.dll"
   !insertmacro _Restore "${UNINSTALLER}"
-  RMDir /r "${STAGING}"
-  RMDir "$INSTDIR"
   MessageBox MB_OK|MB_ICONSTOP "Не удалось заменить файлы лаунчера. Закройте лаунчер и запустите установку снова." /SD IDOK
   Abort
 FunctionEnd
 
+; Starts the installed launcher in its folder: $0, then the arguments that the updater handed over.
+Function StartLauncher
+  SetOutPath "$INSTDIR"
+  Exec '"$INSTDIR\${PROGRAM}" $0$RelaunchArgs'
+FunctionEnd
+
 Function .onInstFailed
+  ; The working folder is in the staging folder, and a working folder cannot be removed.
+  SetOutPath "$TEMP"
   RMDir /r "${STAGING}"
-  RMDir "$INSTDIR"
+  ${If} $MadeInstDir == 1
+    RMDir "$INSTDIR"
+  ${EndIf}
+  ; The launcher that handed over its update has ended: the one still installed takes its place, so that
+  ; the player is not left without one, and hears that the update did not go in.
+  ${If} $Relaunch == 1
+  ${AndIf} ${FileExists} "$INSTDIR\${PROGRAM}"
+    StrCpy $0 "${UPDATE_FAILED_SWITCH}${VERSION}"
+    Call StartLauncher
+  ${EndIf}
+FunctionEnd
+
+; A player who installed by hand may start the launcher right away.
+Function .onInstSuccess
+  ${If} $Relaunch == 1
+  ${OrIf} ${Silent}
+    Return
+  ${EndIf}
+  MessageBox MB_YESNO|MB_ICONQUESTION "Лаунчер ${PRODUCT} установлен. Запустить его?" IDNO done
+  StrCpy $0 ""
+  Call StartLauncher
+done:
 FunctionEnd
 
 Section
+  ${IfNot} ${FileExists} "$INSTDIR\*.*"
+    StrCpy $MadeInstDir 1
+  ${EndIf}
   Call WarnWithoutWebView2
   ${If} $Update == 1
     Call WaitForLauncherToEnd
@@ -285,7 +333,8 @@ Section
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
 
   ${If} $Relaunch == 1
-    Exec '"$INSTDIR\${PROGRAM}" $RelaunchArgs'
+    StrCpy $0 ""
+    Call StartLauncher
   ${EndIf}
 SectionEnd
 
@@ -295,6 +344,7 @@ FunctionEnd
 
 ; The player's data folder (settings, caches, error log) stays.
 Section "Uninstall"
+  Call un.EnsureLauncherClosed
   Delete "$INSTDIR\${PROGRAM}"
   Delete "$INSTDIR\WebView2Loader.dll"
   Delete "$INSTDIR\${UNINSTALLER}"

@@ -3,6 +3,7 @@
 #include "host/error_log.h"
 #include "platform/executable_path.h"
 #include "platform/utf8_path.h"
+#include "update/failed_update.h"
 #include "update/pending_update.h"
 #include "update/release_check.h"
 #include "update/signature_comment.h"
@@ -32,13 +33,18 @@ std::vector<std::string> installer_args() {
 }  // namespace
 
 CommandResult upd_check(const AppContext& context, const Config& config) {
+  if (const auto failed = take_failed_update_report()) {
+    log_error("update install", "the installer of " + failed->text() + " could not replace the launcher's files");
+    return ErrorText{"Не вышло обновить лаунчер"};
+  }
   const UpdaterSettings& settings = context.updater;
   const auto endpoints = update_endpoints(settings, config.update);
   if (const auto* error = std::get_if<std::string>(&endpoints)) return failed(*error);
   const auto outcome =
       check_release(std::get<std::vector<std::string>>(endpoints), *parse_semver(context.identity.version));
   if (outcome.error) return failed(*outcome.error);
-  if (!outcome.release) return nlohmann::json(nullptr);
+  // The update that just failed would fail the same way; a newer release may fare better.
+  if (!outcome.release || failed_before(outcome.release->version)) return nlohmann::json(nullptr);
 
   const std::string version = outcome.release->version.text();
   const std::string comment = signature_trusted_comment(outcome.release->entry.signature);

@@ -7,6 +7,7 @@
 #include "platform/private_temp_dir.h"
 #include "platform/program_arguments.h"
 #include "update/download_progress.h"
+#include "update/failed_update.h"
 #include "update/installer_folder.h"
 #include "update/installer_kind.h"
 #include "update/installer_signature.h"
@@ -54,7 +55,8 @@ std::variant<std::string, DownloadError> download_installer(platform::AppHandle&
 }
 
 // Writes the verified installer under a private folder, with a name of the launcher's own, and starts it; the
-// installer starts the installed launcher again, with the arguments this one got.
+// installer starts the installed launcher again, with the arguments this one got (less the news of a failed
+// update, which the new launcher must not hear).
 std::optional<std::string> install(platform::AppHandle& app, std::string bytes, const UpdateOffer& offer) {
   const auto installer = installer_in(std::move(bytes), platform::build_target().os, kMaxInstaller);
   if (!installer) return installer.error();
@@ -74,7 +76,7 @@ std::optional<std::string> install(platform::AppHandle& app, std::string bytes, 
                         {.install_mode = offer.install_mode,
                          .extra_args = offer.installer_args,
                          .system_root = system_root ? std::optional<std::filesystem::path>(system_root) : std::nullopt,
-                         .relaunch_arguments = platform::program_arguments()}));
+                         .relaunch_arguments = read_launcher_arguments(platform::program_arguments()).passed_on}));
   if (!started) return started.error();
   return std::nullopt;
 }

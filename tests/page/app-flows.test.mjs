@@ -196,6 +196,20 @@ test('an offered update makes the page busy; a failed install toasts its text as
   }
 });
 
+test('an update that did not go in is told once as a toast, and the start goes on with its check', async () => {
+  const { page, close } = await openPage(suite.browser, suite.site, {
+    query: STILL, replies: { upd_check: { err: 'Не вышло обновить лаунчер' } },
+  });
+  try {
+    await until(page, () => window.__host.calls.some(([c]) => c === 'sync'));
+    assert.equal(await toastText(page), 'Не вышло обновить лаунчер');
+    assert.equal(await calledTimes(page, 'upd_install'), 0);
+    assert.deepEqual(await callsOf(page, 'sync'), [{ dir: '/games/dayz', quick: true }]);
+  } finally {
+    await close();
+  }
+});
+
 test('play: refused while busy, after a quick check when asked, at once without it; failures toast', async () => {
   const { page, close } = await openPage(suite.browser, suite.site, { query: STILL, replies: { sync: { hold: true } } });
   try {

@@ -1,4 +1,5 @@
 // upd_check against release documents served by a real nginx on loopback.
+#include "update/failed_update.h"
 #include "update/pending_update.h"
 #include "update/upd_check.h"
 #include "update/update_fixture.h"
@@ -142,6 +143,38 @@ TEST_F(UpdCheck, ALaterAcceptedCheckReplacesTheOffer) {
   publish("/launcher/latest.json", "0.2.3", key->signature_base64("b", "_0.2.3_"));
   ASSERT_EQ(check({nginx->url("/launcher/latest.json")}), "0.2.3");
   EXPECT_EQ(take_pending_update()->version, "0.2.3");
+}
+
+TEST_F(UpdCheck, AfterAnUpdateThatDidNotGoInThePlayerIsToldOnceAndOnlyANewerReleaseIsOffered) {
+  note_failed_update(parse_semver("0.2.3"));
+  auto s = settings({"https://127.0.0.1:1/never-used.json"}, key->pubkey_base64());
+  s.insecure_transport_allowed = true;
+  Config config;
+  config.update = {nginx->url("/launcher/latest.json")};
+  const auto check_once = [&] { return upd_check(context(s), config); };
+  publish("/launcher/latest.json", "0.2.3", key->signature_base64("a", "_0.2.3_"));
+  clear_log();
+  const auto first = check_once();
+  ASSERT_FALSE(first.ok());
+  EXPECT_EQ(first.error(), "Не вышло обновить лаунчер");
+  EXPECT_EQ(log_lines(),
+            std::vector<std::string>{"update install: the installer of 0.2.3 could not replace the launcher's files"});
+  EXPECT_FALSE(take_pending_update());
+
+  // A page reloaded meanwhile asks again: no second error, and no offer that would fail the same way.
+  for (const char* version : {"0.2.3", "0.2.2"}) {
+    publish("/launcher/latest.json", version, key->signature_base64("a", std::string("_") + version + "_"));
+    const auto again = check_once();
+    ASSERT_TRUE(again.ok()) << again.error();
+    EXPECT_EQ(nlohmann::json(again.value()), nullptr) << version;
+    EXPECT_FALSE(take_pending_update()) << version;
+  }
+  publish("/launcher/latest.json", "0.2.4", key->signature_base64("a", "_0.2.4_"));
+  const auto newer = check_once();
+  ASSERT_TRUE(newer.ok()) << newer.error();
+  EXPECT_EQ(nlohmann::json(newer.value()), "0.2.4");
+  EXPECT_EQ(take_pending_update()->version, "0.2.4");
+  note_failed_update(std::nullopt);
 }
 
 TEST_F(UpdCheck, EndpointsFromTheConfigurationAndTheirFailures) {

@@ -60,9 +60,9 @@ const dropped = (name, id, extra, message = {}) => ({
   name, post: { token: '@TOKEN@', kind: 'invoke', id, cmd: 'get_config', args: {}, ...message }, pause_ms: 400, ...extra,
 });
 
-// Runs the launcher copy with the stand-in playing `steps`; resolves when the process has ended (or was
-// ended after `timeoutMs`) with its exit code, output and the stand-in's record.
-async function runLauncher(name, { steps = [], fail = '', boxAnswer = '', timeoutMs = 60000 } = {}) {
+// Runs the launcher copy with `args` and the stand-in playing `steps`; resolves when the process has ended
+// (or was ended after `timeoutMs`) with its exit code, output and the stand-in's record.
+async function runLauncher(name, { args = [], steps = [], fail = '', boxAnswer = '', timeoutMs = 60000 } = {}) {
   const dir = path.join(work, 'runs', name);
   fs.mkdirSync(dir, { recursive: true });
   const record = path.join(dir, 'record.jsonl');
@@ -74,7 +74,7 @@ async function runLauncher(name, { steps = [], fail = '', boxAnswer = '', timeou
   const { launcherDir } = stack.paths;
   fs.copyFileSync(path.join(build, 'KovaltOrska.exe'), path.join(launcherDir, 'KovaltOrska.exe'));
   fs.copyFileSync(standIn, path.join(launcherDir, 'WebView2Loader.dll'));
-  const child = spawn('wine', [path.join(launcherDir, 'KovaltOrska.exe')], {
+  const child = spawn('wine', [path.join(launcherDir, 'KovaltOrska.exe'), ...args], {
     env: { ...stack.wineEnv, KOVALT_WEBVIEW2_SCENARIO: windowsPath(scenario) }, stdio: ['ignore', 'pipe', 'pipe'],
   });
   let output = '';
@@ -331,6 +331,31 @@ test('an offered update is installed by the real installer, silently, in the lau
   for (let i = 0; i < 120 && !(relaunched = launcherRuns()); i++) await new Promise((r) => setTimeout(r, 500));
   stack.wine(['taskkill', '/F', '/IM', 'KovaltOrska.exe']);
   assert.ok(relaunched, 'the installer started the installed launcher again');
+});
+
+test('started again by an installer that could not put its update in, the launcher tells the page once and does not offer that update again', { skip: SKIP, timeout: 300000 }, async () => {
+  const [major, minor, patch] = process.env.KOVALT_VERSION.split('.').map(Number);
+  const next = `${major}.${minor}.${patch + 1}`;
+  offerInstaller({ releases: stack.paths.releaseDir, url: (p) => stack.nginx.url(p), release: next,
+    installer: makeInstaller({ build, work, release: next }), secretKey: process.env.KOVALT_RELEASE_KEY });
+  const run = await runLauncher('failed update', {
+    args: [`--update-failed=${next}`, '--profile', 'Два слова'],
+    steps: [
+      call('upd_check', 1, 'upd_check'),
+      // The page reloaded: the same update would fail the same way.
+      call('upd_check again', 2, 'upd_check'),
+      call('upd_install', 3, 'upd_install'),
+      { name: 'win_close', post: { token: '@TOKEN@', kind: 'invoke', id: 4, cmd: 'win_close', args: {} } },
+    ],
+  });
+  assert.equal(run.code, 0, describe(run));
+  assert.deepEqual(replies(run, 1).map((r) => [r.ok, r.value]), [[false, 'Не вышло обновить лаунчер']]);
+  assert.deepEqual(replies(run, 2).map((r) => [r.ok, r.value]), [[true, null]]);
+  assert.deepEqual(replies(run, 3).map((r) => [r.ok, r.value]), [[false, 'Обновления нет']]);
+  assert.deepEqual(run.records.filter((r) => 'shell_execute' in r), [], 'no installer was started');
+  assertNoBreach(run);
+  assert.match(fs.readFileSync(path.join(stack.paths.dataDir, 'error.log'), 'utf8'),
+    new RegExp(`update install: the installer of ${next.replace(/\./g, '\\.')} could not replace the launcher's files`));
 });
 
 // Each way the web view fails: the player is told, in a box opened outside WebView2's handlers, and the

@@ -1,7 +1,7 @@
 // The Windows launcher as a player gets it, under wine: the executable's resources, its start without a
-// WebView2 runtime, the NSIS installer and uninstaller (also while the launcher still runs), the self-update
-// that hands a signed release from the local update host to the real installer, which starts the new
-// launcher, and a release signed with Authenticode.
+// WebView2 runtime, the NSIS installer and uninstaller (also while the launcher still runs, and when the
+// disk is full), the self-update that hands a signed release from the local update host to the real
+// installer, which starts the new launcher, and a release signed with Authenticode.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile, execFileSync, spawn, spawnSync } from 'node:child_process';
@@ -240,7 +240,7 @@ test('the updater installs a signed release in its own folder, the installer sta
   assert.match(log, /update install: The signature was created with a different key than the one provided/);
 });
 
-test('while the launcher still runs, an installer changes nothing and fails; once it ends, the update goes in', async (t) => {
+test('while the launcher still runs, an installer or the uninstaller changes nothing and fails, and an update starts the launcher again; once it ends, the update goes in', async (t) => {
   const [major, minor, patch] = version.split('.').map(Number);
   const next = `${major}.${minor}.${patch + 1}`;
   const folder = 'C:\\KovaltRunning';
@@ -260,13 +260,26 @@ test('while the launcher still runs, an installer changes nothing and fails; onc
   const before = folderContent(installed);
 
   // The updater's hand-over waits for the launcher to end, then gives up; a plain install asks the player
-  // to close it, which a silent one cannot.
-  for (const switches of [['/S', '/UPDATE'], ['/S']]) {
-    const result = wine([newer, ...switches, `/D=${folder}`]);
-    assert.notEqual(result.status, 0, `${switches}: the install failed`);
+  // to close it, which a silent one cannot. An update that was to start the new launcher starts the one
+  // still installed, which then tells the player that the update did not go in.
+  const relaunched = path.join(work, 'running-relaunched');
+  for (const switches of [['/S', '/UPDATE'], ['/S'], ['/S', '/UPDATE', '/R', '/ARGS', '--profile', 'Два слова']]) {
+    const result = wine([newer, ...switches, `/D=${folder}`], { KOVALT_STAND_IN_RECORD: onDriveZ(relaunched) });
+    assert.equal(result.status, 2, `${switches}: the install failed`);
     assert.equal(installedVersion(), version, `${switches}: the old version stays recorded`);
     assert.deepEqual(folderContent(installed), before, `${switches}: every file as it was`);
   }
+  await waitFor(() => fs.existsSync(relaunched), 'the installer to start the installed launcher again');
+  assert.deepEqual(recorded(relaunched), [`${folder}\\KovaltOrska.exe`, `--update-failed=${next}`, '--profile', 'Два слова']);
+  assert.equal(fs.readFileSync(`${relaunched}.cwd`, 'utf8'), `${folder}\n`);
+
+  // The uninstaller asks to close the launcher too; silent, it gives up and leaves everything in place.
+  // Run in place (_?=), it ends when it is done, with its exit code.
+  const uninstalled = wine([`${folder}\\uninstall.exe`, '/S', `_?=${folder}`]);
+  assert.equal(uninstalled.status, 2, 'the uninstall failed');
+  assert.deepEqual(folderContent(installed), before, 'uninstall: every file as it was');
+  assert.equal(installedVersion(), version, 'uninstall: still registered');
+  assert.ok(fs.existsSync(startMenuEntry()), 'uninstall: the Start-menu entry stays');
   assert.equal(running.exitCode, null, 'the launcher ran all along');
 
   fs.rmSync(hold);
@@ -276,6 +289,62 @@ test('while the launcher still runs, an installer changes nothing and fails; onc
   assert.equal(installedVersion(), next);
   assert.deepEqual(Object.keys(folderContent(installed)), ['KovaltOrska.exe', 'WebView2Loader.dll', 'uninstall.exe']);
   assert.deepEqual(fs.readFileSync(path.join(installed, 'KovaltOrska.exe')), fs.readFileSync(path.join(build, 'KovaltOrska.exe')));
+});
+
+test('a failed install removes the folder only when it made it', () => {
+  // The player's disk is full: a small file system of this test's own, in a mount namespace of its own,
+  // where wine runs with a wine server of its own, since the server is what opens the files.
+  const installer = makeInstaller(version);
+  const disk = path.join(work, 'full-disk');
+  fs.mkdirSync(disk);
+  const chosen = path.join(disk, 'Выбранная');
+  const made = path.join(disk, 'Новая');  // made by the installer
+  spawnSync('wineserver', ['-k'], { env: wineEnv() });
+  spawnSync('wineserver', ['-w'], { env: wineEnv() });
+  const script = 'mount -t tmpfs -o size=256k tmpfs "$DISK" && mkdir "$CHOSEN" && ' +
+    'wine "$INSTALLER" /S "/D=$CHOSEN_AT"; echo "chosen $?"; wine "$INSTALLER" /S "/D=$MADE_AT"; echo "made $?"; ' +
+    'ls -A "$DISK"; wineserver -k';
+  const result = spawnSync('unshare', ['--mount', 'sh', '-c', script], { encoding: 'utf8', timeout: 300_000,
+    env: wineEnv({ DISK: disk, CHOSEN: chosen, CHOSEN_AT: onDriveZ(chosen), MADE_AT: onDriveZ(made), INSTALLER: installer }) });
+  assert.equal(result.status, 0, result.stderr);
+  const lines = result.stdout.trim().split('\n');
+  assert.deepEqual(lines.slice(0, 2), ['chosen 2', 'made 2'], result.stdout + result.stderr);
+  assert.deepEqual(lines.slice(2), ['Выбранная'], 'the chosen folder stays, empty; the one the installer made goes');
+});
+
+test('installing by hand, the player is offered Microsoft\'s WebView2 download page and, at the end, to start the launcher', () => {
+  // The launcher installed is the stand-in, which records its start; the web browser is a script that
+  // records the address it is given, as wine hands links to the desktop's browser.
+  const installer = makeInstaller(version, { program: standIn });
+  const browserRecord = path.join(work, 'browser-record');
+  const browser = path.join(work, 'browser.sh');
+  fs.writeFileSync(browser, `#!/bin/sh\nprintf '%s' "$1" > '${browserRecord}'\n`, { mode: 0o755 });
+  assert.equal(wine(['reg', 'add', 'HKCU\\Software\\Wine\\WineBrowser', '/v', 'Browsers', '/d', browser, '/f']).status, 0);
+  const started = path.join(work, 'gui-started');
+  const folder = 'C:\\KovaltByHand';
+  // Each window in turn, by its title, answered with Enter: its default button; a window that does not come
+  // ends the installer. The wine server and its desktop run on the virtual display for this test alone.
+  spawnSync('wineserver', ['-k'], { env: wineEnv() });
+  spawnSync('wineserver', ['-w'], { env: wineEnv() });
+  const script = 'press() { w=$(timeout 120 xdotool search --sync --onlyvisible --name "$1" | head -n 1); ' +
+    '[ -n "$w" ] && xdotool windowfocus --sync "$w" key Return || { echo "no window $1"; wineserver -k; }; }; ' +
+    'wine "$INSTALLER" "/D=$FOLDER" & installer=$!; ' +
+    'press "Папка установки$"; ' +              // the folder page: Install
+    'press "^Установка KOVALT ORSKA$"; ' +      // no WebView2 runtime: Yes, open the download page
+    'press "Операция завершена$"; ' +           // done: Close
+    'press "^Установка KOVALT ORSKA$"; ' +      // start the launcher: Yes
+    'wait $installer; echo "installer $?"; ' +
+    'for i in $(seq 300); do [ -e "$STARTED" ] && break; sleep 0.2; done; wineserver -k; wineserver -w';
+  const result = spawnSync('xvfb-run', ['-a', 'sh', '-c', script], { encoding: 'utf8', timeout: 300_000,
+    env: wineEnv({ INSTALLER: installer, FOLDER: folder, STARTED: started, KOVALT_STAND_IN_RECORD: onDriveZ(started) }) });
+  assert.match(result.stdout, /^installer 0$/m, result.stdout + result.stderr);
+  assert.equal(fs.readFileSync(browserRecord, 'utf8'), 'https://developer.microsoft.com/microsoft-edge/webview2/');
+  assert.deepEqual(recorded(started), [`${folder}\\KovaltOrska.exe`]);
+});
+
+test('the installer is DPI-aware', () => {
+  const manifest = execFileSync('wrestool', ['-x', '--raw', '--type=24', '--name=1', makeInstaller(version)]).toString('utf8');
+  assert.match(manifest, /<dpiAware[^>]*>true<\/dpiAware>/);
 });
 
 // A timestamp authority of the test's own on loopback, answering RFC 3161 requests through openssl.

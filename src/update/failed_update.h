@@ -1,0 +1,32 @@
+// An update that its installer could not put in: the installer put the launcher back as it was and started
+// it again with a switch that names the version. The player hears of it once, and that version is not
+// offered again while this launcher runs; the next start tries it again, since whatever held the launcher's
+// files may be gone by then.
+#pragma once
+
+#include "update/semver.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kovalt {
+
+// The switch that the installer puts first on the launcher's command line, followed by the version.
+inline constexpr std::string_view kUpdateFailedSwitch = "--update-failed=";
+
+struct LauncherArguments {
+  std::optional<SemVer> failed_update = std::nullopt;  // the version that the switch names
+  std::string passed_on;                               // the rest, for the launcher that a later update starts
+};
+
+LauncherArguments read_launcher_arguments(std::string_view arguments);
+
+// Records at start which update failed (nothing: none); the player has not been told yet.
+void note_failed_update(std::optional<SemVer> version);
+// The failed update the first time it is asked for, then nothing.
+std::optional<SemVer> take_failed_update_report();
+// Whether a release of `version` is the failed update or older than it.
+bool failed_before(const SemVer& version);
+
+}  // namespace kovalt
