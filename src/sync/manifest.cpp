@@ -25,6 +25,7 @@ namespace {
 // form of a short name (on Windows LONGFI~1.PBO may be another entry's file).
 std::optional<std::string> normal_relative_path(std::string_view path) {
   std::string normal;
+  normal.reserve(path.size());
   std::size_t start = 0;
   while (true) {
     const std::size_t separator = path.find_first_of("/\\", start);
