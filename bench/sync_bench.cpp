@@ -239,8 +239,9 @@ int run_benchmarks(int argc, char** argv) {
   if (wanted("quick")) std::tie(quick_ours, quick_reference) = best_of(
       5, [&] { return in_child([&] { return check(quick_game, quick_config, true); }); },
       [&] { return shell("find " + (quick_game / "!KovaltOrska").string() + " -printf '%s %T@\\n' > /dev/null"); });
-  if (wanted("quick")) report("quick check, 20,000 files", quick_ours, quick_reference, quick_ours.seconds / quick_reference.seconds,
-         "target <= 3");
+  if (wanted("quick"))
+    report("quick check, 20,000 files", quick_ours, quick_reference, quick_ours.seconds / quick_reference.seconds,
+           "target <= 2");
 
   // 3. Fresh download of the 200 large files (1000 MiB) from nginx; curl fetches the same files into a
   // folder of its own over one connection.

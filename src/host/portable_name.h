@@ -9,8 +9,8 @@
 namespace kovalt {
 
 // False for an empty name, "." and "..", a name holding a control character or one of <>:"/\|?*, a name
-// ending with a dot or a space, and the device names CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9 in
-// any letter case, also with an extension (nul.txt).
+// ending with a dot or a space, and the device names CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0 to COM9 and
+// LPT0 to LPT9 in any letter case, also with an extension (nul.txt).
 bool is_portable_name(std::string_view name);
 
 }  // namespace kovalt

@@ -14,4 +14,9 @@ namespace kovalt::platform {
 // so that a file that grows meanwhile is refused as well, never taken into memory whole.
 Result<std::string> read_whole_file(const std::filesystem::path& file, std::uint64_t max_bytes);
 
+// The same into `bytes`, whose memory is used again, with room for `spare_capacity` more bytes after the
+// content (for a reader that looks past the end of what it reads).
+Result<void> read_whole_file(const std::filesystem::path& file, std::uint64_t max_bytes, std::string& bytes,
+                             std::size_t spare_capacity);
+
 }  // namespace kovalt::platform

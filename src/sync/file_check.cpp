@@ -84,7 +84,6 @@ BuildCheck start_file_phase(platform::AppHandle& app, const std::filesystem::pat
                             JsonDocument manifest) {
   auto mods = effective_mods(configured_mods, manifest_file_paths(manifest.root()));
   auto files = manifest_files(manifest.root(), mods);
-  manifest = JsonDocument();
   std::vector<ModStatus> statuses;
   for (const auto& mod : mods) statuses.push_back({mod.dir, "wait", 0});
   const auto cache_file = data_dir / "hashes.json";
@@ -93,7 +92,7 @@ BuildCheck start_file_phase(platform::AppHandle& app, const std::filesystem::pat
                    cache_file,
                    std::move(mods),
                    std::move(files),
-                   load_hash_cache(cache_file),
+                   load_hash_cache(cache_file, manifest),
                    SyncProgress(app, std::move(statuses), std::string(sync_messages::checking_files))};
   for (const auto& file : check.files) check.progress.total += file.size;
   return check;

@@ -28,9 +28,13 @@ std::optional<HashCacheEntry> read_entry(const simdjson::dom::element& value) {
 }  // namespace
 
 HashCache load_hash_cache(const std::filesystem::path& file) {
-  const auto document = JsonDocument::read_file(file, document_limits::kBuildDocument);
+  JsonDocument reader;
+  return load_hash_cache(file, reader);
+}
+
+HashCache load_hash_cache(const std::filesystem::path& file, JsonDocument& reader) {
   simdjson::dom::object members;
-  if (!document || document->root().get(members)) return {};
+  if (!reader.read_file_again(file, document_limits::kBuildDocument) || reader.root().get(members)) return {};
   HashCache cache;
   cache.reserve(members.size());
   for (const auto member : members) {

@@ -2,6 +2,8 @@
 // trusts an entry whose length and time still match and reads nothing. Kept in hashes.json.
 #pragma once
 
+#include "sync/json_document.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -22,6 +24,8 @@ using HashCache = std::unordered_map<std::string, HashCacheEntry>;
 
 // The whole file or nothing: any malformed member gives an empty cache.
 HashCache load_hash_cache(const std::filesystem::path& file);
+// The same, read in the memory of a document that is no longer needed (which is then the file's).
+HashCache load_hash_cache(const std::filesystem::path& file, JsonDocument& reader);
 
 // Best effort: a failed write is ignored, the next save writes the whole cache again.
 void save_hash_cache(const std::filesystem::path& file, const HashCache& cache);

@@ -29,8 +29,14 @@ struct Transfer {
     status_sent = true;
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    if (!sink.on_status(status)) ended_by_sink = true;
-    return !ended_by_sink;
+    if (!sink.on_status(status)) {
+      ended_by_sink = true;
+      return false;
+    }
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
+      sink.on_announced_length(static_cast<std::uint64_t>(length));
+    return true;
   }
 };
 

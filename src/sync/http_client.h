@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -18,6 +19,8 @@ class ResponseSink {
  public:
   virtual ~ResponseSink() = default;
   virtual bool on_status(long status) = 0;
+  // The length of the body that an accepted answer announces, when it announces one; told after the status.
+  virtual void on_announced_length(std::uint64_t) {}
   virtual bool on_body(std::span<const unsigned char> bytes) = 0;
 };
 

@@ -17,23 +17,29 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 struct JsonDocument::Parsed {
   simdjson::dom::parser parser;
   simdjson::dom::element root;
+  std::string own_text;  // the last text taken over; kept for its memory
+
+  // Whether `text` is one strict JSON value, which then is `root`. `padded`: the reader may look
+  // kSpareCapacity bytes past the text's end, so it reads the text where it is.
+  bool parse(std::string_view text, bool padded, std::string* why);
+  bool parse_own_text(std::string* why) {
+    return parse(own_text, own_text.capacity() - own_text.size() >= kSpareCapacity, why);
+  }
 };
 
-JsonDocument::JsonDocument() : JsonDocument(*parse("null")) {}
-JsonDocument::JsonDocument(std::unique_ptr<Parsed> parsed) : parsed_(std::move(parsed)) {}
-JsonDocument::~JsonDocument() = default;
-JsonDocument::JsonDocument(JsonDocument&&) noexcept = default;
-JsonDocument& JsonDocument::operator=(JsonDocument&&) noexcept = default;
+const std::size_t JsonDocument::kSpareCapacity = simdjson::SIMDJSON_PADDING;
 
-std::optional<JsonDocument> JsonDocument::parse(std::string_view text, std::string* why) {
+bool JsonDocument::Parsed::parse(std::string_view text, bool padded, std::string* why) {
   const auto refuse = [&](std::string_view reason) {
     if (why) *why = reason;
-    return std::nullopt;
+    return false;
   };
   if (text.starts_with(kByteOrderMark)) return refuse("the text starts with a byte-order mark");
-  auto parsed = std::make_unique<Parsed>();
-  auto error = parsed->parser.allocate(text.size(), platform::kMaxJsonNesting);
-  if (!error) error = parsed->parser.parse(text.data(), text.size()).get(parsed->root);
+  // The memory of an earlier, larger text is used again.
+  simdjson::error_code error = simdjson::SUCCESS;
+  if (parser.capacity() < text.size() || parser.max_depth() != platform::kMaxJsonNesting)
+    error = parser.allocate(text.size(), platform::kMaxJsonNesting);
+  if (!error) error = parser.parse(text.data(), text.size(), !padded).get(root);
   if (error == simdjson::NUMBER_ERROR) {
     // An integer beyond 64 bits is a floating-point number to the general reader but an error to the fast
     // one. Such a rare text is read by the general reader and taken over in its form, so that every reader
@@ -43,16 +49,44 @@ std::optional<JsonDocument> JsonDocument::parse(std::string_view text, std::stri
       error = simdjson::DEPTH_ERROR;
     } else {
       const auto value = nlohmann::json::parse(text, nullptr, false);
-      if (!value.is_discarded()) error = parsed->parser.parse(value.dump()).get(parsed->root);
+      if (!value.is_discarded()) error = parser.parse(value.dump()).get(root);
     }
   }
   if (error) return refuse(simdjson::error_message(error));
+  return true;
+}
+
+JsonDocument::JsonDocument() : JsonDocument(*parse("null")) {}
+JsonDocument::JsonDocument(std::unique_ptr<Parsed> parsed) : parsed_(std::move(parsed)) {}
+JsonDocument::~JsonDocument() = default;
+JsonDocument::JsonDocument(JsonDocument&&) noexcept = default;
+JsonDocument& JsonDocument::operator=(JsonDocument&&) noexcept = default;
+
+std::optional<JsonDocument> JsonDocument::parse(std::string_view text, std::string* why) {
+  auto parsed = std::make_unique<Parsed>();
+  if (!parsed->parse(text, false, why)) return std::nullopt;
+  return JsonDocument(std::move(parsed));
+}
+
+std::optional<JsonDocument> JsonDocument::parse_text(std::string text, std::string* why) {
+  auto parsed = std::make_unique<Parsed>();
+  parsed->own_text = std::move(text);
+  if (!parsed->parse_own_text(why)) return std::nullopt;
   return JsonDocument(std::move(parsed));
 }
 
 std::optional<JsonDocument> JsonDocument::read_file(const std::filesystem::path& file, std::uint64_t max_bytes) {
-  const auto text = platform::read_whole_file(file, max_bytes);
-  return text ? parse(*text) : std::nullopt;
+  JsonDocument document;
+  if (!document.read_file_again(file, max_bytes)) return std::nullopt;
+  return document;
+}
+
+bool JsonDocument::read_file_again(const std::filesystem::path& file, std::uint64_t max_bytes) {
+  auto& parsed = *parsed_;
+  if (platform::read_whole_file(file, max_bytes, parsed.own_text, kSpareCapacity) && parsed.parse_own_text(nullptr))
+    return true;
+  parsed.parse("null", false, nullptr);
+  return false;
 }
 
 const simdjson::dom::element& JsonDocument::root() const { return parsed_->root; }

@@ -3,6 +3,7 @@
 // The header stays free of the reader's own (very large) header: its types are only named here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -26,9 +27,18 @@ class JsonDocument {
   // Nothing unless `text` is one strict JSON value: UTF-8, no byte-order mark, no comment, nothing after it.
   // Then `why`, when given, receives the reason.
   static std::optional<JsonDocument> parse(std::string_view text, std::string* why = nullptr);
+  // The same for a text that the document takes over; it is read where it is, without a copy, when its
+  // capacity leaves kSpareCapacity bytes after it.
+  static std::optional<JsonDocument> parse_text(std::string text, std::string* why = nullptr);
+  static const std::size_t kSpareCapacity;
   // The same for a file's content; nothing also when the file is missing, unreadable or longer than
   // `max_bytes` (judged before it is read).
   static std::optional<JsonDocument> read_file(const std::filesystem::path& file, std::uint64_t max_bytes);
+
+  // Reads the file as `read_file` does in place of this document, in the memory it already holds: documents
+  // read one after the other take no new memory. False, and the document is null, when the file cannot be
+  // taken.
+  bool read_file_again(const std::filesystem::path& file, std::uint64_t max_bytes);
 
   // Valid as long as the document lives.
   const simdjson::dom::element& root() const;

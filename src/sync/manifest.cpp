@@ -5,6 +5,7 @@
 #include "host/unicode_text.h"
 #include "sync/fold_case.h"
 #include "sync/json_document.h"
+#include "sync/short_name.h"
 
 #include <simdjson.h>
 
@@ -20,16 +21,18 @@ namespace {
 // it is placed, its hash cache key and the wanted paths that the cleanup compares a folder listing with all
 // agree. Nothing when a component is empty or "..", so that the path stays below the folder it is joined
 // to, or when a component is no name that every system holds as written (a colon would name a drive or a
-// stream on Windows, a NUL would cut the path short at the system, AUX.pbo would reach a device).
+// stream on Windows, a NUL would cut the path short at the system, AUX.pbo would reach a device) or has the
+// form of a short name (on Windows LONGFI~1.PBO may be another entry's file).
 std::optional<std::string> normal_relative_path(std::string_view path) {
   std::string normal;
+  normal.reserve(path.size());
   std::size_t start = 0;
   while (true) {
     const std::size_t separator = path.find_first_of("/\\", start);
     const std::string_view component =
         path.substr(start, separator == std::string_view::npos ? separator : separator - start);
     if (component != ".") {
-      if (!is_portable_name(component)) return std::nullopt;
+      if (!is_portable_name(component) || has_short_name_form(component)) return std::nullopt;
       if (!normal.empty()) normal += '/';
       normal += component;
     }
@@ -84,18 +87,29 @@ std::optional<ManifestFile> read_manifest_file(const simdjson::dom::element& ent
 
 std::vector<ManifestFile> manifest_files(const simdjson::dom::element& manifest, const std::vector<ModRef>& mods) {
   std::vector<ManifestFile> files;
-  std::unordered_map<std::string, std::string> first_spelling;  // of each lower-cased path
-  if (const auto entries = file_entries(manifest))
-    for (const auto entry : *entries) {
-      auto file = read_manifest_file(entry, mods);
-      if (!file) continue;
-      const auto [first, added] = first_spelling.try_emplace(fold_case(file->path), file->path);
-      if (!added && first->second != file->path) {
-        log_error("manifest", file->path + " is " + first->second + " in other letter case");
+  const auto entries = file_entries(manifest);
+  if (!entries) return files;
+  files.reserve(entries->size());
+  // The manifest's own text of the first path of each lower-cased path. The accepted path spells the mod
+  // folder as the mod list does, so only the manifest's text tells an entry in other letter case from a
+  // repeated one; it is normalised again only for paths that meet.
+  std::unordered_map<std::string, std::string_view> first_text;
+  first_text.reserve(entries->size());
+  for (const auto entry : *entries) {
+    auto file = read_manifest_file(entry, mods);
+    if (!file) continue;
+    const std::string_view text = *text_member(entry, "path");
+    const auto [first, added] = first_text.try_emplace(fold_case(file->path), text);
+    if (!added) {
+      const auto first_spelling = *normal_relative_path(first->second);
+      const auto spelling = *normal_relative_path(text);
+      if (spelling != first_spelling) {
+        log_error("manifest", spelling + " is " + first_spelling + " in other letter case");
         continue;
       }
-      files.push_back(std::move(*file));
     }
+    files.push_back(std::move(*file));
+  }
   return files;
 }
 

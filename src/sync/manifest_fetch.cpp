@@ -18,6 +18,10 @@ constexpr std::size_t kMaxManifest = 64 << 20;
 class BodySink : public ResponseSink {
  public:
   bool on_status(long status) override { return status < 400 || status > 599; }
+  // Room for the whole body at once, with what the JSON reader needs after it to read it where it is.
+  void on_announced_length(std::uint64_t length) override {
+    if (length <= kMaxManifest) body.reserve(length + JsonDocument::kSpareCapacity);
+  }
   bool on_body(std::span<const unsigned char> bytes) override {
     too_long = bytes.size() > kMaxManifest - body.size();
     if (!too_long) body.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -48,7 +52,7 @@ std::variant<JsonDocument, ManifestRefused, ErrorText> fetch_manifest(HttpClient
   if (sink.too_long) return no_connection("the manifest is longer than " + std::to_string(kMaxManifest) + " bytes");
   if (outcome.error) return no_connection(*outcome.error);
   std::string why;
-  auto document = JsonDocument::parse(sink.body, &why);
+  auto document = JsonDocument::parse_text(std::move(sink.body), &why);
   if (!document) return no_connection(why);
   return std::move(*document);
 }

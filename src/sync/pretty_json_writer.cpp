@@ -1,11 +1,14 @@
 #include "sync/pretty_json_writer.h"
 
+#include "platform/file_stream.h"
+
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <span>
 
 namespace kovalt {
 
@@ -14,7 +17,19 @@ void PrettyJsonWriter::line_break() {
   out_.append(2 * has_items_.size(), ' ');
 }
 
+namespace {
+
+constexpr std::size_t kPieceSize = 64 << 10;
+
+}  // namespace
+
+void PrettyJsonWriter::flush() {
+  take_piece_(out_);
+  out_.clear();
+}
+
 void PrettyJsonWriter::begin_value() {
+  if (take_piece_ && out_.size() >= kPieceSize) flush();
   if (std::exchange(after_name_, false) || has_items_.empty()) return;
   if (has_items_.back()) out_ += ',';
   has_items_.back() = true;
@@ -155,6 +170,26 @@ std::string pretty_json_text(const simdjson::dom::element& value) {
   PrettyJsonWriter writer;
   write_value(writer, value);
   return writer.take();
+}
+
+bool file_holds_pretty_json(const std::filesystem::path& file, const simdjson::dom::element& value) {
+  platform::FileStream stored;
+  if (!stored.open(file, platform::FileStream::Mode::read)) return false;
+  bool same = true;
+  std::string stored_piece;
+  const auto holds_next = [&](std::span<char> bytes) {
+    const auto got = stored.read({reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()});
+    return got && *got == bytes.size();
+  };
+  PrettyJsonWriter writer([&](std::string_view piece) {
+    if (!same) return;
+    stored_piece.resize(piece.size());
+    same = holds_next(stored_piece) && stored_piece == piece;
+  });
+  write_value(writer, value);
+  writer.flush();
+  char past_the_end;
+  return same && !holds_next({&past_the_end, 1});
 }
 
 }  // namespace kovalt

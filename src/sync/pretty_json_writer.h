@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,11 @@ namespace kovalt {
 
 class PrettyJsonWriter {
  public:
+  PrettyJsonWriter() = default;
+  // Hands the text on in pieces as it is written, instead of keeping it whole; the last piece comes with
+  // `flush`.
+  explicit PrettyJsonWriter(std::function<void(std::string_view)> take_piece) : take_piece_(std::move(take_piece)) {}
+
   void begin_object();
   void end_object();
   void begin_array();
@@ -29,6 +36,7 @@ class PrettyJsonWriter {
   void null();
 
   std::string take() { return std::move(out_); }
+  void flush();
 
  private:
   void begin_value();
@@ -37,6 +45,7 @@ class PrettyJsonWriter {
   void line_break();
   void append_escaped(std::string_view value);
 
+  std::function<void(std::string_view)> take_piece_;
   std::string out_;
   std::vector<bool> has_items_;  // one per open container
   bool after_name_ = false;
@@ -44,5 +53,9 @@ class PrettyJsonWriter {
 
 // The value in the launcher's file form, object members sorted by name (a repeated name by its last value).
 std::string pretty_json_text(const simdjson::dom::element& value);
+
+// Whether the file holds exactly that text. The text is compared piece by piece as it is made, never whole
+// in memory; a missing or unreadable file holds nothing.
+bool file_holds_pretty_json(const std::filesystem::path& file, const simdjson::dom::element& value);
 
 }  // namespace kovalt

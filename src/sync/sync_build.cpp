@@ -70,7 +70,9 @@ CommandResult run_build_check(platform::AppHandle& app, const Config& config, co
     if (auto* error = std::get_if<ErrorText>(&fetched)) return *error;
     if (std::holds_alternative<ManifestRefused>(fetched)) return refusal(account);
     manifest = std::move(std::get<JsonDocument>(fetched));
-    if (auto error = save_text_atomic(manifest_file, pretty_json_text(manifest.root()))) return ErrorText{*error};
+    // The storage mostly serves the manifest saved last time: the file is written only when it changes.
+    if (!file_holds_pretty_json(manifest_file, manifest.root()))
+      if (auto error = save_text_atomic(manifest_file, pretty_json_text(manifest.root()))) return ErrorText{*error};
     files_url = base_url(config.manifest);
   }
 

@@ -10,6 +10,9 @@
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
 
+#include <optional>
+#include <utility>
+
 namespace kovalt {
 namespace {
 
@@ -65,6 +68,82 @@ TEST(JsonDocument, RefusesAByteOrderMarkAndSaysWhy) {
   why.clear();
   EXPECT_FALSE(JsonDocument::parse("{files", &why));
   EXPECT_FALSE(why.empty());
+}
+
+// One document reads file after file in the same memory; each read gives what a fresh reader gives, and
+// a file that cannot be taken leaves the JSON null, never the previous content.
+TEST(JsonDocument, ReadsOneFileAfterAnotherInTheSameMemory) {
+  test::TempDir dir;
+  std::string large = "[";
+  for (int i = 0; i < 5000; ++i) large += R"({"path": "@CF/)" + std::to_string(i) + R"(", "size": 1},)";
+  large += "1e2]";
+  const std::pair<const char*, const char*> files[] = {
+      {"large", large.c_str()},
+      {"small", R"({"b": [true, "x"], "a": 18446744073709551616})"},
+      {"broken", "{\"a\": "},
+      {"missing", nullptr},
+      {"empty", ""},
+      {"again large", large.c_str()},
+  };
+  JsonDocument reused;
+  for (const auto& [name, text] : files) {
+    const auto file = dir / name;
+    if (text) test::write_file(file, text);
+    const auto fresh = JsonDocument::read_file(file, document_limits::kBuildDocument);
+    EXPECT_EQ(reused.read_file_again(file, document_limits::kBuildDocument), fresh.has_value()) << name;
+    EXPECT_EQ(pretty_json_text(reused.root()), fresh ? pretty_json_text(fresh->root()) : "null") << name;
+    if (fresh) {
+      EXPECT_EQ(pretty_json_text(fresh->root()), nlohmann::json::parse(text).dump(2)) << name;
+    }
+  }
+}
+
+TEST(JsonDocument, ReadsATextItTakesOverWithOrWithoutRoomAfterIt) {
+  const std::string text = R"({"files": [{"path": "@CF/a.pbo", "size": 12}], "x": "\u00e9"})";
+  for (const std::size_t room : {std::size_t{0}, JsonDocument::kSpareCapacity}) {
+    std::string owned = text;
+    owned.shrink_to_fit();
+    owned.reserve(text.size() + room);
+    const auto document = JsonDocument::parse_text(std::move(owned));
+    ASSERT_TRUE(document) << room;
+    EXPECT_EQ(pretty_json_text(document->root()), nlohmann::json::parse(text).dump(2)) << room;
+  }
+  std::string why;
+  EXPECT_FALSE(JsonDocument::parse_text("[1, 2,]", &why));
+  EXPECT_FALSE(why.empty());
+}
+
+// The cached manifest is written again only when the file does not hold its text exactly; the text is
+// compared in pieces, so differences on either side of a piece's end count too.
+TEST(PrettyJsonText, AFileHoldsItOnlyWhenItsBytesAreExactlyTheText) {
+  test::TempDir dir;
+  nlohmann::json files = nlohmann::json::array();
+  for (int i = 0; i < 3000; ++i) files.push_back({{"path", "@CF/" + std::to_string(i) + ".pbo"}, {"size", i}});
+  const std::string source = nlohmann::json{{"files", files}}.dump();
+  const auto document = JsonDocument::parse(source);
+  ASSERT_TRUE(document);
+  const std::string text = pretty_json_text(document->root());
+  ASSERT_GT(text.size(), 2u * (64u << 10));
+  std::string changed_inside = text;
+  changed_inside[(64u << 10) + 1] ^= 1;
+  std::string changed_at_end = text;
+  changed_at_end.back() = ' ';
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"exactly the text", text},
+      {"missing", std::nullopt},
+      {"empty", ""},
+      {"one byte changed inside", changed_inside},
+      {"last byte changed", changed_at_end},
+      {"one byte short", text.substr(0, text.size() - 1)},
+      {"one byte more", text + "\n"},
+      {"the compact form", source},
+  };
+  for (const auto& [name, stored] : cases) {
+    const auto file = dir / name;
+    if (stored) test::write_file(file, *stored);
+    EXPECT_EQ(file_holds_pretty_json(file, document->root()), stored == text) << name;
+  }
+  EXPECT_FALSE(file_holds_pretty_json(dir.path(), document->root())) << "a folder";
 }
 
 TEST(PrettyJsonText, IsTheGeneralWritersPrettyForm) {

@@ -61,12 +61,27 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"device name before a space", entry("@CF/nul .pbo"), std::nullopt},
         EntryCase{"numbered device", entry("@CF/com7.txt"), std::nullopt},
         EntryCase{"numbered device, superscript digit", entry("@CF/LPT\u00B2"), std::nullopt},
+        EntryCase{"device numbered 0", entry("@CF/COM0"), std::nullopt},
+        EntryCase{"device numbered 0 with an extension", entry("@CF/lpt0.pbo"), std::nullopt},
+        EntryCase{"console input", entry("@CF/addons/CONIN$"), std::nullopt},
+        EntryCase{"console output with an extension", entry("@CF/conout$.pbo"), std::nullopt},
+        EntryCase{"console as a folder", entry("@CF/Conin$/a.pbo"), std::nullopt},
+        // On Windows a short name may be another entry's file under its long name.
+        EntryCase{"short name", entry("@CF/addons/LONGFI~1.PBO"), std::nullopt},
+        EntryCase{"short name in lower case, two digits", entry("@CF/longf~12.pbo"), std::nullopt},
+        EntryCase{"short name of a folder", entry("@CF/ADDONS~1/a.pbo"), std::nullopt},
+        EntryCase{"short name of the mod folder", entry("@CF~1/a.pbo"), std::nullopt},
+        EntryCase{"short name in Cyrillic", entry("@CF/ДЛИННЫ~1.PBO"), std::nullopt},
+        EntryCase{"names with a tilde that are no short names", entry("@CF/file~name/a~0/~1/ab~1c/longfile~1.pbo"),
+                  ManifestFile{"@CF/file~name/a~0/~1/ab~1c/longfile~1.pbo", "a.bin", kHash, 12, 0}},
+        EntryCase{"short name form but a long extension", entry("@CF/a~1.pbox"),
+                  ManifestFile{"@CF/a~1.pbox", "a.bin", kHash, 12, 0}},
         EntryCase{"trailing dot", entry("@CF/a.pbo."), std::nullopt},
         EntryCase{"trailing space", entry("@CF/addons /a.pbo"), std::nullopt},
         EntryCase{"control character", entry("@CF/a\tb.pbo"), std::nullopt},
         EntryCase{"wildcard", entry("@CF/a*.pbo"), std::nullopt},
-        EntryCase{"names that only resemble devices", entry("@CF/com10/console/auxiliary.pbo"),
-                  ManifestFile{"@CF/com10/console/auxiliary.pbo", "a.bin", kHash, 12, 0}},
+        EntryCase{"names that only resemble devices", entry("@CF/com10/console/conin/conout$1.pbo"),
+                  ManifestFile{"@CF/com10/console/conin/conout$1.pbo", "a.bin", kHash, 12, 0}},
         EntryCase{"inner dots and spaces, leading dot", entry("@CF/.keys/a . b..pbo"),
                   ManifestFile{"@CF/.keys/a . b..pbo", "a.bin", kHash, 12, 0}},
         EntryCase{"Cyrillic names", entry("@CF/аддоны/х.pbo"), ManifestFile{"@CF/аддоны/х.pbo", "a.bin", kHash, 12, 0}},
@@ -90,6 +105,32 @@ TEST(ManifestFiles, KeepsOrderAndDuplicatesAndSkipsRefusedEntries) {
   EXPECT_EQ(files[1].path, "@Own/a");
   EXPECT_EQ(files[1].mod_index, 2u);
   EXPECT_EQ(files[2].path, "@CF/b");
+}
+
+// Two entries that a file system without letter case takes as one file would be fetched again at every
+// check; the later one is refused. A path repeated as it is stays two entries.
+TEST(ManifestFiles, RefusesAnEntryThatIsAnEarlierOneInOtherLetterCase) {
+  struct Case {
+    const char* label;
+    json first, later;
+    bool later_kept;
+  };
+  const Case cases[] = {
+      {"file name in other case", "@CF/addons/t.pbo", "@CF/addons/T.pbo", false},
+      {"folder in other case", "@CF/addons/t.pbo", "@CF/Addons/t.pbo", false},
+      {"mod folder in other case", "@Own/addons/t.pbo", "@OWN/addons/t.pbo", false},
+      {"mod folder as configured, then in other case", "@cf/t.pbo", "@CF/t.pbo", false},
+      {"Cyrillic in other case", "@CF/Файл.pbo", "@CF/файл.pbo", false},
+      {"the same path", "@Own/addons/t.pbo", "@Own/addons/t.pbo", true},
+      {"the same path, other separators and dots", "@Own/addons/t.pbo", ".\\@Own\\addons\\.\\t.pbo", true},
+      {"other files", "@Own/addons/t.pbo", "@Own/addons/t2.pbo", true},
+  };
+  for (const auto& c : cases) {
+    const auto files = manifest_files(read({{"files", {entry(c.first), entry(c.later)}}}).root(), kMods);
+    ASSERT_FALSE(files.empty()) << c.label;
+    EXPECT_EQ(files.size(), c.later_kept ? 2u : 1u) << c.label;
+    EXPECT_EQ(files[0], *read_manifest_file(read(entry(c.first)).root(), kMods)) << c.label;
+  }
 }
 
 TEST(ManifestFiles, ADocumentWithoutAFilesArrayHasNoFiles) {
