@@ -4,6 +4,8 @@
 
 #include <winternl.h>
 
+#include <vector>
+
 extern "C" NTSTATUS NTAPI NtQueryAttributesFile(POBJECT_ATTRIBUTES attributes, PFILE_BASIC_INFORMATION information);
 
 namespace kovalt::platform::windows {
@@ -12,11 +14,34 @@ namespace {
 
 enum class EntryKind { plain, link, served_by_filter };
 
-EntryKind kind_of(HANDLE opened) {
+// Wine opens what a Linux link to a folder leads to even when asked for the link itself, and shows the link
+// only when it is looked up by its full name. (It makes no link to a file.)
+bool shows_as_link_by_name(HANDLE folder, const std::wstring& name) {
+  // The system's own name of the folder, as long as a name can be.
+  std::vector<unsigned char> buffer(sizeof(UNICODE_STRING) + 0x10000);
+  ULONG length = 0;
+  if (!NT_SUCCESS(NtQueryObject(folder, ObjectNameInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &length)))
+    return true;  // what cannot be looked at is not trusted
+  const auto* folder_name = reinterpret_cast<const UNICODE_STRING*>(buffer.data());
+  std::wstring full(folder_name->Buffer, folder_name->Length / sizeof(wchar_t));
+  if (!full.ends_with(L'\\')) full += L'\\';
+  full += name;
+  if (full.size() * sizeof(wchar_t) > 0xFFFE) return true;
+  const auto bytes = static_cast<USHORT>(full.size() * sizeof(wchar_t));
+  UNICODE_STRING object_name{bytes, bytes, full.data()};
+  OBJECT_ATTRIBUTES attributes{};
+  InitializeObjectAttributes(&attributes, &object_name, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
+  FILE_BASIC_INFORMATION info{};
+  return !NT_SUCCESS(NtQueryAttributesFile(&attributes, &info)) || (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+EntryKind kind_of(HANDLE opened, HANDLE folder, const std::wstring& name) {
   FILE_ATTRIBUTE_TAG_INFO info{};
   if (!GetFileInformationByHandleEx(opened, FileAttributeTagInfo, &info, sizeof info)) return EntryKind::link;
-  if (!(info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return EntryKind::plain;
-  return IsReparseTagNameSurrogate(info.ReparseTag) ? EntryKind::link : EntryKind::served_by_filter;
+  if (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    return IsReparseTagNameSurrogate(info.ReparseTag) ? EntryKind::link : EntryKind::served_by_filter;
+  if (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY && shows_as_link_by_name(folder, name)) return EntryKind::link;
+  return EntryKind::plain;
 }
 
 }  // namespace
@@ -40,14 +65,10 @@ OpenedEntry open_entry_below(HANDLE folder, const std::string& name, ACCESS_MASK
     return NT_SUCCESS(opened) ? OpenedEntry{handle, ERROR_SUCCESS}
                               : OpenedEntry{nullptr, RtlNtStatusToDosError(opened)};
   };
-  // Wine opens what a link leads to even when asked for the link itself, but shows the link by its name.
-  FILE_BASIC_INFORMATION by_name{};
-  const NTSTATUS looked_up = NtQueryAttributesFile(&attributes, &by_name);
-  if (!NT_SUCCESS(looked_up)) return {nullptr, RtlNtStatusToDosError(looked_up)};
   const OpenedEntry itself = open(FILE_OPEN_REPARSE_POINT);
   if (!itself.handle) return itself;
-  const EntryKind kind = kind_of(itself.handle);
-  if (kind == EntryKind::plain && !(by_name.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return itself;
+  const EntryKind kind = kind_of(itself.handle, folder, wide);
+  if (kind == EntryKind::plain) return itself;
   CloseHandle(itself.handle);
   if (kind != EntryKind::served_by_filter) return {nullptr, ERROR_CANT_RESOLVE_FILENAME};
   return open(0);
