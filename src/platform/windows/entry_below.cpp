@@ -20,7 +20,8 @@ bool shows_as_link_by_name(HANDLE folder, const std::wstring& name) {
   // The system's own name of the folder, as long as a name can be.
   std::vector<unsigned char> buffer(sizeof(UNICODE_STRING) + 0x10000);
   ULONG length = 0;
-  if (!NT_SUCCESS(NtQueryObject(folder, ObjectNameInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &length)))
+  if (!NT_SUCCESS(
+          NtQueryObject(folder, ObjectNameInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &length)))
     return true;  // what cannot be looked at is not trusted
   const auto* folder_name = reinterpret_cast<const UNICODE_STRING*>(buffer.data());
   std::wstring full(folder_name->Buffer, folder_name->Length / sizeof(wchar_t));
