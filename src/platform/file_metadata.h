@@ -24,9 +24,10 @@ std::optional<FileMetadata> file_metadata(const std::filesystem::path& path);
 
 // A folder held open, so that many paths below it are examined and opened without walking the folder's own
 // path each time. Below it nothing is followed: a path with a link (a symbolic link, or on Windows a junction
-// or any other reparse point) on its way or at its end is not there, so that nothing below the folder is
-// taken from somewhere else. The folders below it stay open once looked at (up to a few hundred), so that
-// each further path in them costs one look-up. A folder that cannot be opened has nothing below it.
+// or another reparse point that names something else) on its way or at its end is not there, so that nothing
+// below the folder is taken from somewhere else. The folders below it stay open once looked at (up to a few
+// hundred), so that each further path in them costs one look-up. A folder that cannot be opened has nothing
+// below it.
 class OpenFolder {
  public:
   explicit OpenFolder(const std::filesystem::path& folder);

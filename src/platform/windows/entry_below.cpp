@@ -15,25 +15,26 @@ namespace {
 enum class EntryKind { plain, link, served_by_filter };
 
 // Wine opens what a Linux link to a folder leads to even when asked for the link itself, and shows the link
-// only when it is looked up by its full name. (It makes no link to a file.)
+// only when it is looked up by its full name. (It makes no link to a file.) Where the name cannot be looked
+// up, the opened folder's own attributes stand.
 bool shows_as_link_by_name(HANDLE folder, const std::wstring& name) {
   // The system's own name of the folder, as long as a name can be.
   std::vector<unsigned char> buffer(sizeof(UNICODE_STRING) + 0x10000);
   ULONG length = 0;
   if (!NT_SUCCESS(
           NtQueryObject(folder, ObjectNameInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &length)))
-    return true;  // what cannot be looked at is not trusted
+    return false;
   const auto* folder_name = reinterpret_cast<const UNICODE_STRING*>(buffer.data());
   std::wstring full(folder_name->Buffer, folder_name->Length / sizeof(wchar_t));
   if (!full.ends_with(L'\\')) full += L'\\';
   full += name;
-  if (full.size() * sizeof(wchar_t) > 0xFFFE) return true;
+  if (full.size() * sizeof(wchar_t) > 0xFFFE) return false;
   const auto bytes = static_cast<USHORT>(full.size() * sizeof(wchar_t));
   UNICODE_STRING object_name{bytes, bytes, full.data()};
   OBJECT_ATTRIBUTES attributes{};
   InitializeObjectAttributes(&attributes, &object_name, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
   FILE_BASIC_INFORMATION info{};
-  return !NT_SUCCESS(NtQueryAttributesFile(&attributes, &info)) || (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  return NT_SUCCESS(NtQueryAttributesFile(&attributes, &info)) && (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 EntryKind kind_of(HANDLE opened, HANDLE folder, const std::wstring& name) {
