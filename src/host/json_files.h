@@ -17,7 +17,8 @@ nlohmann::json read_json_file(const std::filesystem::path& file, std::uint64_t m
 // Writes the value pretty-printed (two spaces, keys sorted, no final line feed) to a temporary sibling of
 // this call's own (the file's name with a random part and the extension "tmp") and moves it over the
 // target. Nothing on success, else the error text; on failure the target keeps its previous content and the
-// temporary is removed.
+// temporary is removed. A successful save also removes the temporaries of the same target that saves which
+// never finished (the process ended during them) left behind an hour or more ago.
 std::optional<std::string> save_json_atomic(const std::filesystem::path& file, const nlohmann::json& value);
 
 // The same write for a value already in that text form.

@@ -9,10 +9,10 @@
 #include "host/server_config.h"
 #include "host/steam.h"
 #include "host/unicode_text.h"
+#include "platform/file_stream.h"
 #include "platform/process_start.h"
 #include "platform/utf8_path.h"
 
-#include <fstream>
 #include <variant>
 #include <vector>
 
@@ -39,6 +39,14 @@ std::variant<std::vector<std::string>, ErrorText> mod_folders(const std::filesys
     folders.push_back(valid_utf8(platform::utf8_of(folder)));
   }
   return folders;
+}
+
+// Overwrites last_launch.txt in place; a failure is no concern of the game's start. A link in its place is
+// refused rather than followed, so that no other file is written.
+void write_last_launch(const std::string& command_line) {
+  platform::FileStream out;
+  if (out.open(data_dir() / "last_launch.txt", platform::FileStream::Mode::create_truncate))
+    static_cast<void>(out.write({reinterpret_cast<const unsigned char*>(command_line.data()), command_line.size()}));
 }
 
 }  // namespace
@@ -76,7 +84,7 @@ CommandResult launch(const std::string& dir, const std::string& name) {
     return ErrorText{with_argument(messages::game_not_started, started.error())};
 
   const std::string command_line = valid_utf8(platform::utf8_of(program)) + " " + joined(args, " ");
-  std::ofstream(data_dir() / "last_launch.txt", std::ios::binary | std::ios::trunc) << command_line;
+  write_last_launch(command_line);
   return nlohmann::json(command_line);
 }
 

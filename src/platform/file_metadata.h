@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace kovalt::platform {
 
@@ -20,8 +22,12 @@ struct FileMetadata {
 // Nothing when the path does not exist or cannot be examined.
 std::optional<FileMetadata> file_metadata(const std::filesystem::path& path);
 
-// A folder held open, so that many paths below it are examined without walking the folder's own path
-// each time. A folder that cannot be opened has nothing below it.
+// A folder held open, so that many paths below it are examined and opened without walking the folder's own
+// path each time. Below it nothing is followed: a path with a link (a symbolic link, or on Windows a junction
+// or another reparse point that names something else) on its way or at its end is not there, so that nothing
+// below the folder is taken from somewhere else. The folders below it stay open once looked at (up to a few
+// hundred), so that each further path in them costs one look-up. A folder that cannot be opened has nothing
+// below it.
 class OpenFolder {
  public:
   explicit OpenFolder(const std::filesystem::path& folder);
@@ -29,11 +35,21 @@ class OpenFolder {
   OpenFolder(const OpenFolder&) = delete;
   OpenFolder& operator=(const OpenFolder&) = delete;
 
-  // `file_metadata` of a path relative to the folder.
-  std::optional<FileMetadata> file_metadata(const std::string& relative) const;
+  // What is at a path relative to the folder, its parts joined with "/" (on Windows "\" too).
+  std::optional<FileMetadata> file_metadata(std::string_view relative);
 
  private:
+  friend class FileStream;
+
+  // The open folder that holds the path's last part, whose name goes to `name`; kNoHandle when a folder on
+  // the way is missing, no folder or a link.
+  NativeHandle folder_holding(std::string_view relative, std::string& name);
+  // The open folder at the relative path; kNoHandle as above.
+  NativeHandle folder_at(std::string_view relative);
+  void close_folders_below();
+
   NativeHandle handle_ = kNoHandle;
+  std::unordered_map<std::string, NativeHandle> below_;  // by relative path; kNoHandle for none there
 };
 
 }  // namespace kovalt::platform

@@ -8,9 +8,12 @@
 #include <cstddef>
 #include <filesystem>
 #include <span>
+#include <string_view>
 #include <utility>
 
 namespace kovalt::platform {
+
+class OpenFolder;
 
 class FileStream {
  public:
@@ -41,6 +44,8 @@ class FileStream {
   FileStream& operator=(const FileStream&) = delete;
 
   Result<void> open(const std::filesystem::path& path, Mode mode);
+  // Opens a file below the folder for reading; a link on its way or in its place fails it (see OpenFolder).
+  Result<void> open_below(OpenFolder& folder, std::string_view relative);
   // Fills the buffer unless the file ends first; the count read, 0 at the end of the file.
   Result<std::size_t> read(std::span<unsigned char> buffer);
   // Writes all the bytes.

@@ -6,6 +6,7 @@
 #include "platform/file_metadata.h"
 #include "platform/utf8_path.h"
 #include "sync/fold_case.h"
+#include "sync/partial_file.h"
 #include "sync/sync_messages.h"
 
 namespace kovalt {
@@ -19,12 +20,6 @@ void count_fetched(BuildCheck& check, ModFetch& fetch, std::uint64_t bytes) {
 
 std::filesystem::path target_path(const BuildCheck& check, const ManifestFile& file) {
   return check.build_dir / platform::path_from_utf8(file.path);
-}
-
-std::filesystem::path partial_path(const std::filesystem::path& target) {
-  auto partial = target;
-  partial += ".part";
-  return partial;
 }
 
 namespace {

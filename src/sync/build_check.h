@@ -41,8 +41,6 @@ void count_fetched(BuildCheck& check, ModFetch& fetch, std::uint64_t bytes);
 
 // Where a manifest file belongs on disk.
 std::filesystem::path target_path(const BuildCheck& check, const ManifestFile& file);
-// Where a file is assembled before it is verified and moved over its target: "<target>.part".
-std::filesystem::path partial_path(const std::filesystem::path& target);
 
 // Makes the folders from the build folder down to the file's target. A link (a symbolic link, or a junction on
 // Windows) on the way or at the partial file's place is removed, and a real folder takes its place, so that

@@ -5,7 +5,7 @@
 #include "platform/file_entries.h"
 #include "platform/file_identity.h"
 #include "platform/utf8_path.h"
-#include "sync/fold_case.h"
+#include "sync/partial_file.h"
 #include "sync/result_text.h"
 
 #include <algorithm>
@@ -66,7 +66,7 @@ void remove_stray_files(const BuildCheck& check) {
       if (!path.starts_with(prefix)) continue;
       std::string relative = valid_utf8(std::string_view(path).substr(prefix.size()));
       std::replace(relative.begin(), relative.end(), kSeparator, '/');
-      if (relative.empty() || fold_case(relative).ends_with(".part") || is_wanted(relative, path)) continue;
+      if (relative.empty() || is_partial_name(relative) || is_wanted(relative, path)) continue;
       static_cast<void>(platform::remove_entry(platform::path_from_utf8(path)));  // a failure is no error
     }
   }

@@ -7,6 +7,7 @@
 #include "platform/file_stream.h"
 #include "sync/file_hash.h"
 #include "sync/hash_pipeline.h"
+#include "sync/partial_file.h"
 #include "sync/sync_messages.h"
 
 #include <algorithm>

@@ -15,7 +15,7 @@ namespace {
 
 // Whether the file on disk is the manifest's; hashes it (and refreshes its cache entry) unless quick mode
 // may trust the cache. Nothing more to say when an error ended the hashing.
-std::variant<bool, ErrorText> file_is_good(BuildCheck& check, const platform::OpenFolder& build_folder,
+std::variant<bool, ErrorText> file_is_good(BuildCheck& check, platform::OpenFolder& build_folder,
                                            const ManifestFile& file, bool quick) {
   auto& progress = check.progress;
   const auto meta = build_folder.file_metadata(file.path);
@@ -32,14 +32,17 @@ std::variant<bool, ErrorText> file_is_good(BuildCheck& check, const platform::Op
       return cached->second.sha256 == file.sha256;
     }
   }
-  const auto digest = hash_file(target_path(check, file),
-                                {.before_chunk = stop_check,
-                                 .after_chunk =
-                                     [&](std::size_t count) {
-                                       progress.done += count;
-                                       emit_sync_progress(progress, false);
-                                     }},
-                                meta->size);
+  // Read from where it was examined, never through a link put there meanwhile.
+  platform::FileStream stream;
+  if (auto opened = stream.open_below(build_folder, file.path); !opened) return ErrorText{opened.error()};
+  const auto digest = hash_stream(stream,
+                                  {.before_chunk = stop_check,
+                                   .after_chunk =
+                                       [&](std::size_t count) {
+                                         progress.done += count;
+                                         emit_sync_progress(progress, false);
+                                       }},
+                                  meta->size);
   if (const auto* error = std::get_if<ErrorText>(&digest)) return *error;
   const auto& text = std::get<std::string>(digest);
   remember_hash(check, key, {meta->size, mtime, text});
@@ -47,7 +50,9 @@ std::variant<bool, ErrorText> file_is_good(BuildCheck& check, const platform::Op
 }
 
 std::optional<ErrorText> check_mods(BuildCheck& check, bool quick, FileCheckOutcome& outcome) {
-  const platform::OpenFolder build_folder(check.build_dir);
+  // A link below the build folder (a mod folder, addons, a file) is not the build's: what it leads to counts
+  // as missing, and the fetch puts real folders and files in its place.
+  platform::OpenFolder build_folder(check.build_dir);
   std::vector<std::vector<std::size_t>> files_of_mod(check.mods.size());
   for (std::size_t i = 0; i < check.files.size(); ++i) files_of_mod[check.files[i].mod_index].push_back(i);
 

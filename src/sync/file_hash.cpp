@@ -1,6 +1,5 @@
 #include "sync/file_hash.h"
 
-#include "platform/file_stream.h"
 #include "sync/sha256.h"
 
 namespace kovalt {
@@ -14,6 +13,11 @@ std::variant<std::string, ErrorText> hash_file(const std::filesystem::path& file
                                                std::optional<std::uint64_t> file_size) {
   platform::FileStream stream;
   if (auto opened = stream.open(file, platform::FileStream::Mode::read); !opened) return ErrorText{opened.error()};
+  return hash_stream(stream, hooks, file_size);
+}
+
+std::variant<std::string, ErrorText> hash_stream(platform::FileStream& stream, const HashHooks& hooks,
+                                                 std::optional<std::uint64_t> file_size) {
   auto buffer = alloc_chunk_buffer(kFileChunkSize, file_size);
   Sha256 hasher;
   while (true) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host/command_result.h"
+#include "platform/file_stream.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,5 +35,9 @@ struct HashHooks {
 // `file_size`, when known, only sizes the buffer; the file is read to its end whatever its length.
 std::variant<std::string, ErrorText> hash_file(const std::filesystem::path& file, const HashHooks& hooks = {},
                                                std::optional<std::uint64_t> file_size = std::nullopt);
+
+// The same for a file already open for reading, read from where it stands.
+std::variant<std::string, ErrorText> hash_stream(platform::FileStream& stream, const HashHooks& hooks,
+                                                 std::optional<std::uint64_t> file_size);
 
 }  // namespace kovalt

@@ -6,6 +6,7 @@
 #include "platform/file_stream.h"
 #include "platform/utf8_path.h"
 #include "sync/file_hash.h"
+#include "sync/partial_file.h"
 #include "sync/sha256.h"
 
 #include <algorithm>

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace kovalt {
@@ -128,6 +129,26 @@ TEST(SaveJsonAtomic, TwoWritersOfOneFileNeverSpoilEachOthersSave) {
   EXPECT_TRUE(failures[0].empty() && failures[1].empty()) << (failures[0].empty() ? failures[1] : failures[0]).front();
   EXPECT_TRUE(saved[0] > 0 && saved[1] > 0);
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"settings.json"});
+}
+
+// Saves that never finished (the launcher was ended during them) leave temporaries; the next successful
+// save of the same target removes those that nobody has written for an hour, and nothing else.
+TEST(SaveJsonAtomic, ASaveRemovesItsTargetsAbandonedTemporaries) {
+  test::TempDir dir;
+  const auto written_ago = [&](const char* name, std::chrono::minutes age) {
+    test::write_file(dir / name, "left");
+    std::filesystem::last_write_time(dir / name, std::filesystem::file_time_type::clock::now() - age);
+  };
+  for (const char* name : {"settings.0123456789abcdef.tmp", "settings.fedcba9876543210.tmp", "settings.tmp"})
+    written_ago(name, std::chrono::minutes(61));
+  written_ago("settings.00000000000000aa.tmp", std::chrono::minutes(1));  // a save that may still run
+  for (const char* name : {"hashes.0123456789abcdef.tmp", "settings.json.tmp", "settings.0123.tmp", "notes.txt"})
+    written_ago(name, std::chrono::minutes(61));  // another target's, or no temporary at all
+
+  EXPECT_EQ(save_json_atomic(dir / "settings.json", json{{"a", 1}}), std::nullopt);
+  EXPECT_EQ(names_in(dir.path()),
+            (std::vector<std::string>{"hashes.0123456789abcdef.tmp", "notes.txt", "settings.00000000000000aa.tmp",
+                                      "settings.0123.tmp", "settings.json", "settings.json.tmp"}));
 }
 
 #ifndef _WIN32  // POSIX permission bits: Windows folders have none to take away

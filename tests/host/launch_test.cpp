@@ -3,6 +3,7 @@
 #include "deployment.h"
 #include "host/steam.h"
 #include "platform/os_error.h"
+#include "support/links.h"
 #include "support/named_process.h"
 #include "support/scoped_env.h"
 #include "support/shared_process_list.h"
@@ -173,6 +174,19 @@ TEST_F(LaunchTest, StartsEvenWhenTheCommandLineCannotBeKept) {
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_TRUE(test::wait_for_file(game_record));
   EXPECT_EQ(result.value(), (game / "DayZ_x64.exe").string() + " -name=P " + mods_argument() + " " + connect_argument());
+}
+
+// A link in the place of last_launch.txt is not written through: the file it leads to keeps its content.
+TEST_F(LaunchTest, TheCommandLineIsNeverWrittenThroughALink) {
+  test::write_file(dir / "precious.txt", "precious");
+  fs::create_directories(data);
+  if (!test::make_file_link(dir / "precious.txt", data / "last_launch.txt"))
+    GTEST_SKIP() << "links to files cannot be made here";
+  test::NamedProcess steam_client(dir / "bin", "steam.exe");
+  const auto result = launch(game.string(), "P");
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_TRUE(test::wait_for_file(game_record));
+  EXPECT_EQ(test::read_file(dir / "precious.txt"), "precious");
 }
 
 TEST_F(LaunchTest, AGameThatCannotBeStartedIsReported) {

@@ -9,11 +9,13 @@
 #include "platform/utf8_path.h"
 #include "platform/whole_file.h"
 #include "support/large_files.h"
+#include "support/links.h"
 #include "support/temp_dir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <limits>
@@ -111,7 +113,7 @@ TEST(FileStream, WritesAppendsAndReadsInWholeChunksUnderALongCyrillicPath) {
   EXPECT_FALSE(meta->is_directory);
   EXPECT_EQ(meta->size, 16u);
 
-  const platform::OpenFolder held(dir.path() / platform::path_from_utf8("Папка DayZ"));
+  platform::OpenFolder held(dir.path() / platform::path_from_utf8("Папка DayZ"));
   const auto below = held.file_metadata(platform::utf8_of(file.lexically_relative(dir.path() / platform::path_from_utf8("Папка DayZ"))));
   ASSERT_TRUE(below);
   EXPECT_EQ(below->size, 16u);
@@ -244,10 +246,11 @@ TEST(FileIdentity, TellsFilesApartAsTheFileSystemDoes) {
   }
 }
 
-TEST(OpenFolder, ExaminesPathsBelowItWithEitherSeparatorAndFollowsNothingAbove) {
+TEST(OpenFolder, ExaminesAndOpensPathsBelowItWithEitherSeparator) {
   test::TempDir dir;
   test::write_file(dir / "build/@CF/addons/cf.pbo", "12345");
-  const platform::OpenFolder build(dir / "build");
+  test::write_file(dir / "build/@CF/keys/cf.bikey", "key");
+  platform::OpenFolder build(dir / "build");
   const auto file = build.file_metadata("@CF/addons/cf.pbo");
   ASSERT_TRUE(file);
   EXPECT_TRUE(file->is_file);
@@ -255,8 +258,54 @@ TEST(OpenFolder, ExaminesPathsBelowItWithEitherSeparatorAndFollowsNothingAbove) 
   const auto folder = build.file_metadata("@CF/addons");
   ASSERT_TRUE(folder);
   EXPECT_TRUE(folder->is_directory);
+  EXPECT_TRUE(build.file_metadata("@CF/keys/cf.bikey"));
+  EXPECT_TRUE(build.file_metadata(platform::utf8_of(fs::path("@CF/addons/cf.pbo").make_preferred())));
   EXPECT_FALSE(build.file_metadata("@CF/addons/missing.pbo"));
+  EXPECT_FALSE(build.file_metadata("@CF/missing/cf.pbo"));
+  EXPECT_FALSE(build.file_metadata("@CF/keys/../addons/cf.pbo"));
+  EXPECT_FALSE(build.file_metadata("@CF//addons/cf.pbo"));
+  EXPECT_TRUE(build.file_metadata("@CF/addons/cf.pbo")) << "after paths elsewhere";
+  platform::FileStream stream;
+  ASSERT_TRUE(stream.open_below(build, "@CF/addons/cf.pbo").ok());
+  std::array<unsigned char, 8> buffer{};
+  EXPECT_EQ(stream.read(buffer).value_or(0), 5u);
+  EXPECT_FALSE(stream.open_below(build, "@CF/addons/missing.pbo").ok());
   EXPECT_FALSE(platform::OpenFolder(dir / "missing").file_metadata("@CF/addons/cf.pbo"));
+}
+
+// Below the folder nothing is followed: what a link (to a folder on the way, or at a file's place) leads
+// to is not there. The folder itself may be a link.
+TEST(OpenFolder, FollowsNoLinkBelowIt) {
+  test::TempDir dir;
+  test::write_file(dir / "outside/addons/cf.pbo", "12345");
+  test::write_file(dir / "build/@CF/addons/real.pbo", "real");
+  int made = 0;
+  if (test::make_folder_link(dir / "outside", dir / "build/@Linked")) {
+    ++made;
+    platform::OpenFolder build(dir / "build");
+    EXPECT_FALSE(build.file_metadata("@Linked/addons/cf.pbo"));
+    EXPECT_FALSE(build.file_metadata("@Linked"));
+    platform::FileStream stream;
+    EXPECT_FALSE(stream.open_below(build, "@Linked/addons/cf.pbo").ok());
+  }
+  if (test::make_folder_link(dir / "outside/addons", dir / "build/@CF/linked")) {
+    ++made;
+    platform::OpenFolder build(dir / "build");
+    EXPECT_TRUE(build.file_metadata("@CF/addons/real.pbo"));
+    EXPECT_FALSE(build.file_metadata("@CF/linked/cf.pbo")) << "after a real folder of the same mod";
+  }
+  if (test::make_file_link(dir / "outside/addons/cf.pbo", dir / "build/@CF/addons/link.pbo")) {
+    ++made;
+    platform::OpenFolder build(dir / "build");
+    EXPECT_FALSE(build.file_metadata("@CF/addons/link.pbo"));
+    platform::FileStream stream;
+    EXPECT_FALSE(stream.open_below(build, "@CF/addons/link.pbo").ok());
+  }
+  if (test::make_folder_link(dir / "build", dir / "build-link")) {
+    ++made;
+    EXPECT_TRUE(platform::OpenFolder(dir / "build-link").file_metadata("@CF/addons/real.pbo"));
+  }
+  if (made == 0) GTEST_SKIP() << "symbolic links cannot be made here";
 }
 
 TEST(FileMetadata, LastWriteTimesAreWholeUnixSecondsRoundedDown) {

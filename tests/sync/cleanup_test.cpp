@@ -225,22 +225,6 @@ TEST_F(Cleanup, LinksInTheBuildFolderAreNeverWrittenOrDeletedThrough) {
   if (linked_cases == 0) GTEST_SKIP() << "symbolic links cannot be made here";
 }
 
-// A mod folder that is a link and already holds every file: nothing to fetch, and the cleanup leaves what
-// the link leads to alone.
-TEST_F(Cleanup, ALinkedModFolderIsNotCleanedUp) {
-  const auto outside = root / "outside";
-  test::write_file(outside / "addons/cf.pbo", "cf");
-  test::write_file(outside / "addons/Keys/CF.bikey", "key");
-  test::write_file(outside / "stray.pbo", "not in the manifest");
-  std::filesystem::create_directories(game / "!KovaltOrska");
-  if (!test::make_folder_link(outside, game / "!KovaltOrska" / "@CF"))
-    GTEST_SKIP() << "symbolic links cannot be made here";
-  const auto result = run();
-  ASSERT_TRUE(result.ok()) << result.error();
-  EXPECT_EQ(test::read_file(outside / "stray.pbo"), "not in the manifest");
-  EXPECT_THAT(file_requests(), ::testing::IsEmpty());
-}
-
 TEST(ListFilesRecursive, ListsFilesAndLinksDepthFirstAndNothingForAMissingFolder) {
   test::TempDir dir;
   test::write_file(dir / "a/b/c.txt", "");

@@ -109,27 +109,42 @@ TEST_F(Resume, ABrokenTransferKeepsWhatCameAndTheNextCheckFetchesTheRest) {
   EXPECT_THAT(file_requests(), ElementsAre(HasSubstr("206 range=bytes=4194304-")));
 }
 
+// Also for a name so long that "<name>.part" would not fit the file system: its partial file has a shorter
+// name in the same folder, under which it is resumed.
 TEST_F(Resume, AStopDuringADownloadKeepsThePartialFileForTheResume) {
   folder = "slow";  // 4 MiB/s, so that the stop comes in the middle
   manifest_url = nginx->url("/slow/manifest.json");
-  add_file("@CF/addons/big.pbo", big);
-  app.on_event = [&](const json& event) {
-    if (event.contains("mods") && event["mods"][0]["s"] == "load" && event["mods"][0]["p"] > 0) stop_requested = true;
-  };
-  const auto stopped = run();
-  ASSERT_FALSE(stopped.ok());
-  EXPECT_EQ(stopped.error(), "Проверка остановлена");
-  const auto kept = std::filesystem::file_size(partial);
-  EXPECT_GT(kept, 0u);
-  EXPECT_LT(kept, big.size());
-  EXPECT_FALSE(std::filesystem::exists(target));
+  for (const std::size_t name_length : {std::size_t{7}, std::size_t{251}, std::size_t{255}}) {
+    SCOPED_TRACE(name_length);
+    const std::string name = std::string(name_length - 4, 'n') + ".pbo";
+    entries = json::array();
+    add_file("@CF/addons/" + name, big, "big.pbo");
+    publish();
+    const auto target = build_file("@CF/addons/" + name);
+    stop_requested = false;
+    app.on_event = [&](const json& event) {
+      if (event.contains("mods") && event["mods"][0]["s"] == "load" && event["mods"][0]["p"] > 0) stop_requested = true;
+    };
+    const auto stopped = run();
+    ASSERT_FALSE(stopped.ok());
+    EXPECT_EQ(stopped.error(), "Проверка остановлена");
+    std::vector<std::filesystem::path> left;
+    for (const auto& entry : std::filesystem::directory_iterator(target.parent_path())) left.push_back(entry.path());
+    ASSERT_EQ(left.size(), 1u);  // the partial file alone
+    EXPECT_TRUE(left[0].filename().string().ends_with(".part")) << left[0];
+    const auto kept = std::filesystem::file_size(left[0]);
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, big.size());
 
-  stop_requested = false;
-  app.on_event = nullptr;
-  const auto resumed = run();
-  ASSERT_TRUE(resumed.ok()) << resumed.error();
-  EXPECT_EQ(test::read_file(target), big);
-  EXPECT_THAT(file_requests().back(), HasSubstr("206 range=bytes=" + std::to_string(kept) + "-"));
+    stop_requested = false;
+    app.on_event = nullptr;
+    const auto resumed = run();
+    ASSERT_TRUE(resumed.ok()) << resumed.error();
+    EXPECT_EQ(test::read_file(target), big);
+    EXPECT_FALSE(std::filesystem::exists(left[0]));
+    EXPECT_THAT(file_requests().back(), HasSubstr("206 range=bytes=" + std::to_string(kept) + "-"));
+    test::remove_tree(game / "!KovaltOrska");
+  }
 }
 
 // Another program writes into the partial file while the download runs: on Windows it cannot (the file is

@@ -1,5 +1,6 @@
 #include "platform/file_stream.h"
 
+#include "platform/file_metadata.h"
 #include "platform/os_error.h"
 
 #include <cerrno>
@@ -13,6 +14,16 @@ namespace {
 
 int descriptor(NativeHandle handle) { return static_cast<int>(handle); }
 
+int open_retrying(int folder_fd, const char* path, int flags) {
+  int fd;
+  do fd = ::openat(folder_fd, path, flags, 0666);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// The files are read once from start to end: let the kernel read ahead generously.
+void read_ahead(int fd) { posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL); }
+
 }  // namespace
 
 Result<void> FileStream::open(const std::filesystem::path& path, Mode mode) {
@@ -25,14 +36,23 @@ Result<void> FileStream::open(const std::filesystem::path& path, Mode mode) {
     case Mode::create_append: flags |= O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW; break;
     case Mode::create_new: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
   }
-  int fd;
-  do fd = ::open(path.c_str(), flags, 0666);
-  while (fd < 0 && errno == EINTR);
+  const int fd = open_retrying(AT_FDCWD, path.c_str(), flags);
   if (fd < 0) return Failure{os_error_text(errno)};
   handle_ = fd;
   path_ = path;
-  // The files are read once from start to end: let the kernel read ahead generously.
-  if (mode == Mode::read) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (mode == Mode::read) read_ahead(fd);
+  return {};
+}
+
+Result<void> FileStream::open_below(OpenFolder& folder, std::string_view relative) {
+  close();
+  std::string name;
+  const NativeHandle holder = folder.folder_holding(relative, name);
+  if (holder == kNoHandle) return Failure{os_error_text(ENOENT)};
+  const int fd = open_retrying(descriptor(holder), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return Failure{os_error_text(errno)};
+  handle_ = fd;
+  read_ahead(fd);
   return {};
 }
 

@@ -1,11 +1,12 @@
-// Paths are opened, not merely looked up, so that links and junctions are followed to what they name.
+// Paths are opened, not merely looked up, so that links and junctions are followed to what they name; below
+// an open folder entries are opened as themselves instead.
 #include "platform/file_metadata.h"
 
+#include "platform/folder_handles.h"
+#include "platform/windows/entry_below.h"
 #include "platform/windows/long_path.h"
-#include "platform/windows/wide_text.h"
 
 #include <windows.h>
-#include <winternl.h>
 
 namespace kovalt::platform {
 
@@ -51,39 +52,26 @@ std::optional<FileMetadata> file_metadata(const std::filesystem::path& path) {
   return metadata_of(file);
 }
 
-OpenFolder::OpenFolder(const std::filesystem::path& folder) {
+namespace folder_handles {
+
+NativeHandle open_folder(const std::filesystem::path& folder) {
   const HANDLE opened = open_for_attributes(folder);
-  if (opened != INVALID_HANDLE_VALUE) handle_ = reinterpret_cast<NativeHandle>(opened);
+  return opened == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<NativeHandle>(opened);
 }
 
-OpenFolder::~OpenFolder() {
-  if (handle_ != kNoHandle) CloseHandle(folder_handle(handle_));
+NativeHandle open_subfolder(NativeHandle folder, const std::string& name) {
+  const auto opened = windows::open_entry_below(folder_handle(folder), name, 0, FILE_DIRECTORY_FILE);
+  return opened.handle ? reinterpret_cast<NativeHandle>(opened.handle) : kNoHandle;
 }
 
-std::optional<FileMetadata> OpenFolder::file_metadata(const std::string& relative) const {
-  if (handle_ == kNoHandle) return std::nullopt;
-  // The system opens the name below the held folder, as it would open a full path, without walking the
-  // folder's own path again. Such names take "\" only and no "." or ".." parts.
-  std::wstring name = windows::to_wide(relative);
-  for (auto& c : name)
-    if (c == L'/') c = L'\\';
-  // The system counts the name's bytes in 16 bits: a longer name is none it can open, and must not wrap
-  // around to a shorter one.
-  if (name.size() * sizeof(wchar_t) > 0xFFFE) return std::nullopt;
-  UNICODE_STRING object_name{static_cast<USHORT>(name.size() * sizeof(wchar_t)),
-                             static_cast<USHORT>(name.size() * sizeof(wchar_t)), name.data()};
-  OBJECT_ATTRIBUTES attributes{};
-  InitializeObjectAttributes(&attributes, &object_name, OBJ_CASE_INSENSITIVE, folder_handle(handle_), nullptr);
-  IO_STATUS_BLOCK status{};
-  HANDLE file = nullptr;
-  constexpr ULONG kOpenExisting = 0x00000001;          // FILE_OPEN
-  constexpr ULONG kForBackupIntent = 0x00004000;       // FILE_OPEN_FOR_BACKUP_INTENT: folders too
-  constexpr ULONG kSynchronousNonAlert = 0x00000020;   // FILE_SYNCHRONOUS_IO_NONALERT
-  if (!NT_SUCCESS(NtCreateFile(&file, FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &status, nullptr, 0,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kOpenExisting,
-                               kForBackupIntent | kSynchronousNonAlert, nullptr, 0)))
-    return std::nullopt;
-  return metadata_of(file);
+std::optional<FileMetadata> entry_metadata(NativeHandle folder, const std::string& name) {
+  const auto opened = windows::open_entry_below(folder_handle(folder), name, 0, 0);
+  if (!opened.handle) return std::nullopt;
+  return metadata_of(opened.handle);
 }
+
+void close_folder(NativeHandle folder) { CloseHandle(folder_handle(folder)); }
+
+}  // namespace folder_handles
 
 }  // namespace kovalt::platform
