@@ -20,6 +20,10 @@ namespace {
 
 constexpr const char* kScheme = "kovalt";
 constexpr guint kStorageFlushMs = 300;
+// How long a page may take to send its first message before its process is taken for stalled. A software
+// GL driver can stall a starting page's process for good (a frame that its rasterizer never finishes),
+// and no GPU watchdog ends it there. The page then loads again in a new process, given twice as long.
+constexpr guint kFirstPageStartSeconds = 60;
 
 class GtkWebShell final : public WebShell {
  public:
@@ -127,7 +131,9 @@ class GtkWebShell final : public WebShell {
                        if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkWebShell*>(self)->bridge_.page_loaded();
                      }),
                      this);
-    webkit_web_view_load_uri(view_, (std::string(kWebKitPageOrigin) + entry.page).c_str());
+    page_uri_ = std::string(kWebKitPageOrigin) + entry.page;
+    webkit_web_view_load_uri(view_, page_uri_.c_str());
+    watch_page_start(kFirstPageStartSeconds);
     gtk_widget_show_all(GTK_WIDGET(window_));
     return true;
   }
@@ -156,6 +162,24 @@ class GtkWebShell final : public WebShell {
   bool showing_own_page() const {
     const gchar* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
     return uri && is_own_page(uri, kWebKitPageOrigin);
+  }
+
+  // Replaces the page's process when the page has sent nothing within `seconds`.
+  void watch_page_start(guint seconds) {
+    page_start_limit_ = seconds;
+    g_timeout_add_seconds(
+        seconds,
+        [](gpointer self_ptr) -> gboolean {
+          auto* self = static_cast<GtkWebShell*>(self_ptr);
+          if (self->view_ && !self->page_spoke_) {
+            // A page that never committed has nothing to reload: it is loaded by its address.
+            webkit_web_view_terminate_web_process(self->view_);
+            webkit_web_view_load_uri(self->view_, self->page_uri_.c_str());
+            self->watch_page_start(self->page_start_limit_ * 2);
+          }
+          return G_SOURCE_REMOVE;
+        },
+        this);
   }
 
   // Script runs only in our own page: events and replies never reach a page of another origin.
@@ -236,6 +260,7 @@ class GtkWebShell final : public WebShell {
     gchar* text = jsc_value_to_string(value);
     const std::string message(text);
     g_free(text);
+    self->page_spoke_ = true;
     self->bridge_.take_message(message, *self);
   }
 
@@ -252,11 +277,14 @@ class GtkWebShell final : public WebShell {
   ShellSettings settings_;
   PageBridge bridge_;
   std::string label_;
+  std::string page_uri_;
   WebKitWebContext* context_ = nullptr;
   WebKitWebView* view_ = nullptr;
   GtkWindow* window_ = nullptr;
   bool ended_ = false;
   int exit_code_ = 0;
+  bool page_spoke_ = false;
+  guint page_start_limit_ = 0;
 };
 
 }  // namespace
