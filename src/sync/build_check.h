@@ -44,6 +44,10 @@ std::filesystem::path target_path(const BuildCheck& check, const ManifestFile& f
 // Where a file is assembled before it is verified and moved over its target: "<target>.part".
 std::filesystem::path partial_path(const std::filesystem::path& target);
 
+// Deletes the file's partial file, reached from the build folder through each folder on the way opened as a
+// real folder, so that a folder swapped for a link meanwhile leads nowhere. A failure is ignored.
+void remove_partial_file(const BuildCheck& check, const ManifestFile& file);
+
 // Makes the folders from the build folder down to the file's target. A link (a symbolic link, or a junction on
 // Windows) on the way or at the partial file's place is removed, and a real folder takes its place, so that
 // nothing is ever written or moved through a link to somewhere outside the build folder; a link that the
