@@ -15,10 +15,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace kovalt {
@@ -169,24 +167,27 @@ TEST(FileEntries, ATreeIsRemovedWithoutEverFollowingALink) {
   const auto own = dir.path() / "player";
   constexpr int kFiles = 200;
   const auto name = [](int i) { return "f" + std::to_string(i); };
-  ASSERT_TRUE(platform::create_folders(tree / "junk" / "deep").ok());
   ASSERT_TRUE(platform::create_folders(own).ok());
-  for (int i = 0; i < kFiles; ++i) {
-    ASSERT_TRUE(write(own / name(i), "the player's").ok());
-    ASSERT_TRUE(write(tree / "junk" / name(i), "junk").ok());
-  }
-  ASSERT_TRUE(write(tree / "junk" / "deep" / "f", "junk").ok());
-  if (!test::make_folder_link(own, tree / "link")) GTEST_SKIP() << "symbolic links cannot be made here";
-  {
-    const test::FolderSwapper other_account(tree / "junk", own);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the loop is under way
-    for (int attempt = 0; attempt < 50 && platform::file_identity(tree); ++attempt)
-      static_cast<void>(platform::remove_tree(tree));
-  }
-  for (int i = 0; i < kFiles; ++i) EXPECT_TRUE(platform::file_metadata(own / name(i))) << name(i);
-  if (test::links_open_as_themselves()) {
-    EXPECT_TRUE(platform::remove_tree(tree).ok());
-    EXPECT_FALSE(platform::file_identity(tree));
+  for (int i = 0; i < kFiles; ++i) ASSERT_TRUE(write(own / name(i), "the player's").ok());
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(platform::create_folders(tree / "junk" / "deep").ok());
+    for (int i = 0; i < kFiles; ++i) ASSERT_TRUE(write(tree / "junk" / name(i), "junk").ok());
+    ASSERT_TRUE(write(tree / "junk" / "deep" / "f", "junk").ok());
+    if (!test::make_folder_link(own, tree / "link")) GTEST_SKIP() << "symbolic links cannot be made here";
+    {
+      const test::FolderSwapper other_account(tree / "junk", own);
+      for (int attempt = 0; attempt < 50 && platform::file_identity(tree); ++attempt)
+        static_cast<void>(platform::remove_tree(tree));
+    }
+    int kept = 0;
+    for (int i = 0; i < kFiles; ++i) kept += platform::file_metadata(own / name(i)).has_value();
+    ASSERT_EQ(kept, kFiles);
+    if (test::links_open_as_themselves()) {
+      EXPECT_TRUE(platform::remove_tree(tree).ok());
+      EXPECT_FALSE(platform::file_identity(tree));
+    }
+    test::remove_tree(tree);
   }
   EXPECT_TRUE(platform::remove_tree(dir.path() / "missing").ok()) << "nothing there";
 }

@@ -1,5 +1,11 @@
 #include "support/folder_swapper.h"
 
+#include "platform/file_entries.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
 namespace kovalt::test {
 
 namespace {
@@ -27,6 +33,16 @@ while not stopping:
 }  // namespace
 
 FolderSwapper::FolderSwapper(const std::filesystem::path& place, const std::filesystem::path& target)
-    : process_({"python3", "-c", kSwapLoop, linux_path(place), linux_path(target)}) {}
+    : process_({"python3", "-c", kSwapLoop, linux_path(place), linux_path(target)}) {
+  // Under way once the folder is seen aside or the link in its place.
+  auto aside = place;
+  aside += ".aside";
+  for (int i = 0; i < 1000; ++i) {
+    std::error_code error;
+    if (std::filesystem::exists(aside, error) || platform::is_link(place)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  throw std::runtime_error("the swapping process does not start");
+}
 
 }  // namespace kovalt::test

@@ -13,6 +13,7 @@ namespace kovalt::test {
 class FolderSwapper {
  public:
   // `place` must hold a real folder; it waits beside it (".aside") while the link to `target` stands there.
+  // Returns once the swapping is under way; throws when it does not start.
   FolderSwapper(const std::filesystem::path& place, const std::filesystem::path& target);
 
  private:

@@ -192,19 +192,27 @@ TEST(FileLock, AFolderSwappedForALinkAtItsPlaceLosesNothing) {
   const auto own = dir / "player";
   constexpr int kFiles = 200;
   const auto name = [](int i) { return "f" + std::to_string(i); };
-  for (int i = 0; i < kFiles; ++i) {
-    test::write_file(own / name(i), "the player's");
-    test::write_file(lock_file / name(i), "the other account's");
-  }
+  for (int i = 0; i < kFiles; ++i) test::write_file(own / name(i), "the player's");
   if (!test::make_folder_link(own, dir / "probe")) GTEST_SKIP() << "symbolic links cannot be made here";
   test::remove_tree(dir / "probe");
-  {
-    const test::FolderSwapper other_account(lock_file, own);
-    for (int i = 0; i < 300; ++i) const platform::FileLock lock(lock_file);
-  }
-  for (int i = 0; i < kFiles; ++i) {
-    EXPECT_TRUE(std::filesystem::exists(own / name(i))) << name(i);
-    EXPECT_TRUE(std::filesystem::exists(lock_file / name(i))) << name(i);
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    test::remove_tree(lock_file);  // the lock's file, when the last round left the folder aside
+    test::remove_tree(dir / "sync.lock.aside");
+    for (int i = 0; i < kFiles; ++i) test::write_file(lock_file / name(i), "the other account's");
+    {
+      const test::FolderSwapper other_account(lock_file, own);
+      for (int i = 0; i < 50; ++i) const platform::FileLock lock(lock_file);
+    }
+    int kept = 0, theirs = 0;
+    for (int i = 0; i < kFiles; ++i) {
+      kept += std::filesystem::exists(own / name(i));
+      // where the other account's loop left its folder: back in place, or aside when the lock's file was there
+      theirs +=
+          std::filesystem::exists(lock_file / name(i)) || std::filesystem::exists(dir / "sync.lock.aside" / name(i));
+    }
+    ASSERT_EQ(kept, kFiles);
+    ASSERT_EQ(theirs, kFiles);
   }
 }
 
