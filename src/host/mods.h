@@ -15,6 +15,10 @@ namespace kovalt {
 inline constexpr std::string_view kOwnModsFolder = "!KovaltOrska";    // the build's own mods, in the game folder
 inline constexpr std::string_view kWorkshopModsFolder = "!Workshop";  // Workshop mods copied into the game folder
 inline constexpr std::string_view kAddonsFolder = "addons";           // a mod is present when this is a folder
+// The build check's lock, in the data folder and directly in the build folder, where neither the cleanup
+// (which visits mod folders only) nor the game start (which passes mod folders only) ever looks; no mod
+// folder may have its name.
+inline constexpr std::string_view kCheckLockFile = "sync.lock";
 
 // The configured mods, then every "@" top folder of the manifest's file paths that no configured mod names
 // (case ignored), in the order the manifest first names them; a top folder that is no plain folder name

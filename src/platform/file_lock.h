@@ -2,7 +2,7 @@
 // at once. It is tried once, never waited for, and held until the object goes (or the process ends). Two
 // holders in one process exclude each other as well. On Linux it is flock on the file; on Windows
 // LockFileEx (LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY) on a handle opened with OPEN_ALWAYS and
-// full sharing.
+// full sharing, or, without the right to write, on a read-only handle of the existing file.
 #pragma once
 
 #include <cstdint>
@@ -15,13 +15,16 @@ class FileLock {
  public:
   enum class State {
     held,
-    busy,    // someone else holds it
-    failed,  // the file could not be opened or locked: see error()
+    busy,         // someone else holds it
+    unavailable,  // the file can be neither opened nor made here (no access, a read-only system, no folder)
+    occupied,     // something that the lock does not remove is in the file's place (a folder with content)
+    failed,       // the file could not be locked: see error()
   };
 
-  // Creates the file when it is missing. Whatever else stands at the path (a folder, a link) is removed
-  // first, never what a link leads to: the file is the launcher's own, and such a thing would keep every
-  // lock from being taken for good. A link that the system cannot remove as itself fails the lock.
+  // Creates the file when it is missing; where it cannot, an existing file is locked through a read-only
+  // handle, which locks as well. In its place only a link (as itself, never what it leads to) or an empty
+  // folder is removed, which would keep every lock from being taken for good; anything else there stays, and
+  // the lock is not taken. A link that the system cannot remove as itself fails the lock.
   explicit FileLock(const std::filesystem::path& file);
   ~FileLock();
   FileLock(const FileLock&) = delete;

@@ -4,6 +4,7 @@
 #include "host/stop_flag.h"
 #include "platform/file_entries.h"
 #include "platform/file_metadata.h"
+#include "platform/folder_handle.h"
 #include "platform/utf8_path.h"
 #include "sync/fold_case.h"
 #include "sync/partial_file.h"
@@ -36,6 +37,14 @@ std::optional<ErrorText> remove_link(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+void remove_partial_file(const BuildCheck& check, const ManifestFile& file) {
+  const auto relative = platform::path_from_utf8(file.path);
+  auto folder = platform::FolderHandle::open(check.build_dir);
+  for (const auto& component : relative.parent_path())
+    if (folder) folder = folder->open_folder(platform::utf8_of(component));
+  if (folder) static_cast<void>(folder->remove({platform::utf8_of(partial_path(relative).filename())}));
+}
 
 std::optional<ErrorText> prepare_target(const BuildCheck& check, const ManifestFile& file) {
   if (auto error = error_of(platform::create_folders(check.build_dir))) return error;

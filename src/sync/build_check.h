@@ -42,6 +42,10 @@ void count_fetched(BuildCheck& check, ModFetch& fetch, std::uint64_t bytes);
 // Where a manifest file belongs on disk.
 std::filesystem::path target_path(const BuildCheck& check, const ManifestFile& file);
 
+// Deletes the file's partial file, reached from the build folder through each folder on the way opened as a
+// real folder, so that a folder swapped for a link meanwhile leads nowhere. A failure is ignored.
+void remove_partial_file(const BuildCheck& check, const ManifestFile& file);
+
 // Makes the folders from the build folder down to the file's target. A link (a symbolic link, or a junction on
 // Windows) on the way or at the partial file's place is removed, and a real folder takes its place, so that
 // nothing is ever written or moved through a link to somewhere outside the build folder; a link that the

@@ -4,20 +4,20 @@
 #pragma once
 
 #include "host/command_result.h"
+#include "host/mods.h"
 #include "platform/file_lock.h"
 
 #include <filesystem>
 #include <memory>
-#include <string_view>
 #include <variant>
 
 namespace kovalt {
 
-// The lock's file in the data folder, and directly in the build folder, where neither the cleanup (which
-// visits mod folders only) nor the game start (which passes mod folders only) ever looks.
-inline constexpr std::string_view kCheckLockFile = "sync.lock";
+using CheckLock = std::variant<std::unique_ptr<platform::FileLock>, ErrorText>;
 
-// The held lock, "Проверка уже идёт" when another holds it, or the error that kept it from being taken.
-std::variant<std::unique_ptr<platform::FileLock>, ErrorText> take_check_lock(const std::filesystem::path& folder);
+// The held lock; no lock (null) where none can be made, since a folder that the player may read but not
+// write can still be checked; "Проверка уже идёт" when another holds it; or the error that kept it from
+// being taken, which names the path when something that is not the launcher's stands in the lock's place.
+CheckLock take_check_lock(const std::filesystem::path& folder);
 
 }  // namespace kovalt

@@ -1,74 +1,77 @@
 #include "sync/cleanup.h"
 
-#include "host/unicode_text.h"
-#include "platform/directory_listing.h"
-#include "platform/file_entries.h"
 #include "platform/file_identity.h"
-#include "platform/utf8_path.h"
+#include "platform/folder_handle.h"
 #include "sync/partial_file.h"
 #include "sync/result_text.h"
 
-#include <algorithm>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <unordered_set>
 
 namespace kovalt {
 
 namespace {
 
-constexpr char kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
+class StrayRemoval {
+ public:
+  explicit StrayRemoval(const BuildCheck& check) : check_(check) {
+    for (const auto& file : check.files) wanted_.insert(file.path);
+  }
+
+  // Removes the strays below the open folder, whose path below the build folder is `relative`.
+  void clean(const platform::FolderHandle& folder, std::string& relative) {
+    const auto entries = folder.entries();
+    if (!entries) return;  // an unreadable folder is skipped
+    const auto length = relative.size();
+    for (const auto& entry : *entries) {
+      relative.resize(length);
+      (relative += '/') += entry.name;
+      if (entry.is_folder) {
+        if (const auto below = folder.open_folder(entry)) clean(*below, relative);
+      } else if (!is_partial_name(entry.name) && !is_wanted(folder, entry.name, relative)) {
+        static_cast<void>(folder.remove(entry));  // a failure is no error
+      }
+    }
+    relative.resize(length);
+  }
+
+ private:
+  bool is_wanted(const platform::FolderHandle& folder, std::string_view name, const std::string& relative) {
+    if (wanted_.contains(relative)) return true;
+    // A file on disk spelt otherwise may still be one of them: on Windows other letter case and an 8.3 short
+    // name of a folder reach the same file. What the file system resolves decides; looked up once, when needed.
+    if (!wanted_files_) {
+      wanted_files_.emplace();
+      for (const auto& file : check_.files)
+        if (const auto identity = platform::file_identity(target_path(check_, file))) wanted_files_->insert(*identity);
+    }
+    const auto identity = folder.identity(name);
+    return identity && wanted_files_->contains(*identity);
+  }
+
+  const BuildCheck& check_;
+  std::unordered_set<std::string_view> wanted_;  // below the build folder, as the manifest spells them
+  std::optional<std::set<platform::FileIdentity>> wanted_files_;
+};
 
 }  // namespace
 
-void list_files_recursive(const std::filesystem::path& folder, std::vector<std::string>& list) {
-  const auto entries = platform::list_directory(folder);
-  if (!entries) return;
-  auto base = platform::utf8_of(folder);
-  if (!base.empty() && base.back() != kSeparator) base += kSeparator;
-  for (const auto& entry : *entries) {
-    auto path = base + entry.name;
-    if (entry.is_folder)
-      list_files_recursive(platform::path_from_utf8(path), list);
-    else
-      list.push_back(std::move(path));
-  }
-}
-
 void remove_stray_files(const BuildCheck& check) {
-  std::unordered_set<std::string> wanted;  // below the build folder, as the manifest spells them
-  for (const auto& file : check.files) wanted.insert(file.path);
-  // A file on disk spelt otherwise may still be one of them: on Windows other letter case and an 8.3 short
-  // name of a folder reach the same file. What the file system resolves decides; looked up once, when needed.
-  std::optional<std::set<platform::FileIdentity>> wanted_files;
-  const auto is_wanted = [&](const std::string& relative, const std::string& path) {
-    if (wanted.contains(relative)) return true;
-    if (!wanted_files) {
-      wanted_files.emplace();
-      for (const auto& file : check.files)
-        if (const auto identity = platform::file_identity(target_path(check, file))) wanted_files->insert(*identity);
-    }
-    const auto identity = platform::file_identity(platform::path_from_utf8(path));
-    return identity && wanted_files->contains(*identity);
-  };
-
+  const auto build = platform::FolderHandle::open(check.build_dir);
+  if (!build) return;
   std::vector<bool> owns_files(check.mods.size(), false);
   for (const auto& file : check.files) owns_files[file.mod_index] = true;
-  const auto prefix = platform::utf8_of(check.build_dir / "");  // the build folder with its separator
+  StrayRemoval removal(check);
+  std::string relative;
   for (std::size_t m = 0; m < check.mods.size(); ++m) {
     if (!owns_files[m]) continue;
-    const auto mod_folder = check.build_dir / platform::path_from_utf8(check.mods[m].dir);
     // A mod folder that is a link leads outside the build folder, where nothing is the check's to delete.
-    if (platform::is_link(mod_folder)) continue;
-    std::vector<std::string> found;
-    list_files_recursive(mod_folder, found);
-    for (const auto& path : found) {
-      if (!path.starts_with(prefix)) continue;
-      std::string relative = valid_utf8(std::string_view(path).substr(prefix.size()));
-      std::replace(relative.begin(), relative.end(), kSeparator, '/');
-      if (relative.empty() || is_partial_name(relative) || is_wanted(relative, path)) continue;
-      static_cast<void>(platform::remove_entry(platform::path_from_utf8(path)));  // a failure is no error
-    }
+    const auto mod_folder = build->open_folder(check.mods[m].dir);
+    if (!mod_folder) continue;
+    relative = check.mods[m].dir;
+    removal.clean(*mod_folder, relative);
   }
 }
 

@@ -11,13 +11,11 @@
 
 namespace kovalt {
 
-// Appends the path of every entry below the folder that is not a folder, depth first; links are listed,
-// never followed. Paths are UTF-8 text. An unreadable folder adds nothing.
-void list_files_recursive(const std::filesystem::path& folder, std::vector<std::string>& list);
-
 // Deletes every file in the folders of the mods that own manifest files which is none of the manifest's
 // files, as the file system tells files apart (on Windows a file in other letter case is the listed one, on
-// Linux another). Partial files are kept for a later resume; folders are never deleted.
+// Linux another). Partial files are kept for a later resume; folders are never deleted. Each mod folder is
+// walked and cleaned through the handles of its open folders, never through a link, so that a folder that
+// another account swaps for a link meanwhile leads nowhere outside the build folder.
 void remove_stray_files(const BuildCheck& check);
 
 // Cleans up, sends the final event and gives the reply of the completed check.

@@ -2,7 +2,6 @@
 
 #include "host/error_log.h"
 #include "host/messages.h"
-#include "platform/file_entries.h"
 #include "platform/file_metadata.h"
 #include "platform/file_stream.h"
 #include "sync/file_hash.h"
@@ -116,11 +115,11 @@ class PartialFileSink : public ResponseSink {
 
 // The length of a partial file worth resuming; a missing one, or one that is not shorter than the file
 // (left by a transfer that brought too much), counts as 0 and the latter is deleted.
-std::uint64_t resume_offset(const std::filesystem::path& partial, std::uint64_t size) {
-  const auto meta = platform::file_metadata(partial);
+std::uint64_t resume_offset(const BuildCheck& check, const ManifestFile& file) {
+  const auto meta = platform::file_metadata(partial_path(target_path(check, file)));
   if (!meta) return 0;
-  if (meta->size < size) return meta->size;
-  static_cast<void>(platform::remove_entry(partial));  // a failure to delete is ignored
+  if (meta->size < file.size) return meta->size;
+  remove_partial_file(check, file);
   return 0;
 }
 
@@ -135,7 +134,7 @@ std::optional<ErrorText> download_file(HttpClient& client, const std::string& ba
   const auto partial = partial_path(target);
   if (auto error = prepare_target(check, file)) return error;
 
-  const std::uint64_t offset = resume_offset(partial, file.size);
+  const std::uint64_t offset = resume_offset(check, file);
   std::vector<std::string> headers;
   if (offset > 0) headers.push_back("Range: bytes=" + std::to_string(offset) + "-");
   PartialFileSink sink(partial, offset, file, check, fetch);
@@ -161,7 +160,7 @@ std::optional<ErrorText> download_file(HttpClient& client, const std::string& ba
   if (const auto* failure = std::get_if<ErrorText>(&digest)) return *failure;
   if (std::get<std::string>(digest) != file.sha256) {
     sink.partial_file().close();
-    static_cast<void>(platform::remove_entry(partial));  // a failure to delete is ignored
+    remove_partial_file(check, file);
     return ErrorText{with_argument(sync_messages::arrived_corrupt, file.asset)};
   }
   return place_verified_file(check, file, std::get<std::string>(digest), sink.partial_file());

@@ -1,8 +1,8 @@
 #include "sync/partial_file.h"
 
+#include "host/unicode_text.h"
 #include "platform/file_name_limit.h"
 #include "platform/utf8_path.h"
-#include "sync/fold_case.h"
 #include "sync/sha256.h"
 
 #include <string>
@@ -36,6 +36,11 @@ std::filesystem::path partial_path(const std::filesystem::path& target) {
   return target.parent_path() / platform::path_from_utf8(name + ending);
 }
 
-bool is_partial_name(std::string_view name) { return fold_case(name).ends_with(kPartialEnding); }
+// No character but an ASCII letter lower-cases to one of the ending's letters, so comparing the ending's
+// bytes case-blind is the same as comparing the lower-cased name, without making a copy for every file.
+bool is_partial_name(std::string_view name) {
+  return name.size() >= kPartialEnding.size() &&
+         equal_ascii_case_blind(name.substr(name.size() - kPartialEnding.size()), kPartialEnding);
+}
 
 }  // namespace kovalt

@@ -1,7 +1,6 @@
 #include "sync/seed_copy.h"
 
 #include "host/mods.h"
-#include "platform/file_entries.h"
 #include "platform/file_metadata.h"
 #include "platform/file_stream.h"
 #include "platform/utf8_path.h"
@@ -42,7 +41,7 @@ std::variant<bool, ErrorText> take_from_seed(const std::filesystem::path& source
   while (true) {
     if (auto stop = stop_check()) {
       out.close();
-      static_cast<void>(platform::remove_entry(partial));
+      remove_partial_file(check, file);
       return *stop;
     }
     // A source that cannot be read on is treated as ended: the length check below then refuses it.
@@ -61,7 +60,7 @@ std::variant<bool, ErrorText> take_from_seed(const std::filesystem::path& source
     return true;
   }
   out.close();
-  static_cast<void>(platform::remove_entry(partial));
+  remove_partial_file(check, file);
   fetch.done -= copied;
   check.progress.done -= std::min(check.progress.done, copied);
   return false;

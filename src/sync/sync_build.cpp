@@ -39,10 +39,9 @@ CommandResult run_build_check(platform::AppHandle& app, const Config& config, co
   const auto game_dir = platform::path_from_utf8(dir);
   if (!is_file(game_dir / kGameExe)) return ErrorText{std::string(messages::no_game)};
   // Another user's launcher may check the same game folder with a data folder of its own: the build folder
-  // is locked for the whole check too.
+  // is locked for the whole check too, where the player may make it.
   const auto build_dir = game_dir / kOwnModsFolder;
-  if (const auto made = platform::create_folders(build_dir); !made) return ErrorText{made.error()};
-  auto build_lock = take_check_lock(build_dir);
+  auto build_lock = platform::create_folders(build_dir) ? take_check_lock(build_dir) : CheckLock();
   if (auto* refused = std::get_if<ErrorText>(&build_lock)) return *refused;
   const auto manifest_file = data / "manifest.json";
   const bool online = !config.manifest.empty();

@@ -15,6 +15,7 @@ inline constexpr std::string_view connection_broke = "Связь оборвал�
 inline constexpr std::string_view arrived_incomplete = "{} пришёл не целиком, жмите ещё раз";  // {}: the asset
 inline constexpr std::string_view arrived_corrupt = "{} пришёл битым, жмите ещё раз";         // {}: the asset
 inline constexpr std::string_view not_a_player = "Вас нет в списке игроков";
+inline constexpr std::string_view lock_place_taken = "Лаунчеру мешает {}, уберите это и жмите ещё раз";  // {}: a path
 
 inline constexpr std::string_view waiting_for_steam = "Жду вход в Steam";
 inline constexpr std::string_view checking_files = "Проверяю файлы";

@@ -110,6 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"mod folder with a C1 control character", R"({"mods": [{"dir": "@A\u0085"}]})", nullptr},
         Case{"mod folder named as a device", R"({"mods": [{"dir": "PRN"}]})", nullptr},
         Case{"mod folder named as the console", R"({"mods": [{"dir": "CONOUT$.mod"}]})", nullptr},
+        Case{"mod folder named as the build check's lock", R"({"mods": [{"dir": "sync.lock"}]})", nullptr},
+        Case{"mod folder named as the lock in capitals", R"({"mods": [{"dir": "SYNC.Lock"}]})", nullptr},
         Case{"mod folder with a trailing dot", R"({"mods": [{"dir": "@A."}]})", nullptr},
         Case{"mod folder with dots in its name", R"({"mods": [{"dir": "@A.b..c"}]})",
              [](Config& c) { c.mods = {{"@A.b..c", "", ""}}; }},

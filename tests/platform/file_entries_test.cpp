@@ -1,12 +1,14 @@
 // Paths reach exactly the entry they name: whatever way a folder is written (with "." and ".." parts,
 // relative, drive-relative), names that Windows would change or take for a device stay as written, a name
 // too long for the system names nothing, and a link is seen and removed as itself.
-#include "platform/directory_listing.h"
 #include "platform/file_entries.h"
+#include "platform/file_identity.h"
 #include "platform/file_metadata.h"
 #include "platform/file_stream.h"
+#include "platform/folder_handle.h"
 #include "platform/utf8_path.h"
 #include "platform/whole_file.h"
+#include "support/folder_swapper.h"
 #include "support/links.h"
 #include "support/temp_dir.h"
 
@@ -32,7 +34,8 @@ platform::Result<void> write(const fs::path& file, const std::string& bytes) {
 
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : platform::list_directory(folder).value_or({})) names.push_back(entry.name);
+  if (const auto opened = platform::FolderHandle::open(folder))
+    for (const auto& entry : opened->entries().value_or({})) names.push_back(entry.name);
   return names;
 }
 
@@ -153,6 +156,40 @@ TEST(FileEntries, ALinkIsSeenAndRemovedAsItself) {
   }
   EXPECT_EQ(platform::read_whole_file(dir.path() / "full" / "kept", kTestFileLimit).value_or(""), "k");
   if (made == 0) GTEST_SKIP() << "symbolic links cannot be made here";
+}
+
+// A tree is removed through the handles of its open folders: a folder that another account swaps for a
+// link to the player's files and back while the tree goes never leads the removal there, and a link in the
+// tree goes as itself.
+TEST(FileEntries, ATreeIsRemovedWithoutEverFollowingALink) {
+  test::TempDir dir;
+  const auto tree = dir.path() / "tree";
+  const auto own = dir.path() / "player";
+  constexpr int kFiles = 200;
+  const auto name = [](int i) { return "f" + std::to_string(i); };
+  ASSERT_TRUE(platform::create_folders(own).ok());
+  for (int i = 0; i < kFiles; ++i) ASSERT_TRUE(write(own / name(i), "the player's").ok());
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(platform::create_folders(tree / "junk" / "deep").ok());
+    for (int i = 0; i < kFiles; ++i) ASSERT_TRUE(write(tree / "junk" / name(i), "junk").ok());
+    ASSERT_TRUE(write(tree / "junk" / "deep" / "f", "junk").ok());
+    if (!test::make_folder_link(own, tree / "link")) GTEST_SKIP() << "symbolic links cannot be made here";
+    {
+      const test::FolderSwapper other_account(tree / "junk", own);
+      for (int attempt = 0; attempt < 50 && platform::file_identity(tree); ++attempt)
+        static_cast<void>(platform::remove_tree(tree));
+    }
+    int kept = 0;
+    for (int i = 0; i < kFiles; ++i) kept += platform::file_metadata(own / name(i)).has_value();
+    ASSERT_EQ(kept, kFiles);
+    if (test::links_open_as_themselves()) {
+      EXPECT_TRUE(platform::remove_tree(tree).ok());
+      EXPECT_FALSE(platform::file_identity(tree));
+    }
+    test::remove_tree(tree);
+  }
+  EXPECT_TRUE(platform::remove_tree(dir.path() / "missing").ok()) << "nothing there";
 }
 
 }  // namespace

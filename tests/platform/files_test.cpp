@@ -1,9 +1,9 @@
 // Files, their metadata and folder listings, under Cyrillic names and paths longer than Windows' old
 // 260-character limit.
-#include "platform/directory_listing.h"
 #include "platform/file_identity.h"
 #include "platform/file_metadata.h"
 #include "platform/file_stream.h"
+#include "platform/folder_handle.h"
 #include "platform/os_error.h"
 #include "platform/private_temp_dir.h"
 #include "platform/utf8_path.h"
@@ -117,7 +117,9 @@ TEST(FileStream, WritesAppendsAndReadsInWholeChunksUnderALongCyrillicPath) {
   const auto below = held.file_metadata(platform::utf8_of(file.lexically_relative(dir.path() / platform::path_from_utf8("Папка DayZ"))));
   ASSERT_TRUE(below);
   EXPECT_EQ(below->size, 16u);
-  const auto listing = platform::list_directory(folder);
+  const auto opened = platform::FolderHandle::open(folder);
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  const auto listing = opened->entries();
   ASSERT_TRUE(listing.ok()) << listing.error();
   ASSERT_EQ(listing->size(), 1u);
   EXPECT_EQ(listing->front().name, "файл.pbo");
@@ -328,17 +330,19 @@ TEST(FileMetadata, LastWriteTimesAreWholeUnixSecondsRoundedDown) {
   EXPECT_FALSE(platform::file_metadata(dir / "missing"));
 }
 
-TEST(ListDirectory, NamesEntriesInUtf8AndTellsFoldersApart) {
+TEST(FolderHandle, NamesEntriesInUtf8AndTellsFoldersApart) {
   test::TempDir dir;
   test::write_file(dir.path() / platform::path_from_utf8("Мод/конфиг.cpp"), "");
   test::write_file(dir / "readme.txt", "");
-  const auto listing = platform::list_directory(dir.path());
+  const auto opened = platform::FolderHandle::open(dir.path());
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  const auto listing = opened->entries();
   ASSERT_TRUE(listing.ok()) << listing.error();
   std::vector<std::pair<std::string, bool>> entries;
   for (const auto& entry : *listing) entries.emplace_back(entry.name, entry.is_folder);
   EXPECT_THAT(entries, UnorderedElementsAre(std::pair<std::string, bool>{"Мод", true},
                                             std::pair<std::string, bool>{"readme.txt", false}));
-  const auto missing = platform::list_directory(dir / "missing");
+  const auto missing = platform::FolderHandle::open(dir / "missing");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), platform::os_error_text(kNoSuchFolder));
 }

@@ -3,6 +3,7 @@
 
 #include "host/document_limits.h"
 #include "host/stop_flag.h"
+#include "platform/os_error.h"
 #include "support/large_files.h"
 #include "support/read_only_rules.h"
 #include "sync/fold_case.h"
@@ -191,6 +192,51 @@ TEST_F(CheckErrors, CorruptDataNeverReplacesTheTarget) {
 }
 
 #ifndef _WIN32  // POSIX permission bits: Windows files have none to take away
+// A game folder that the player may read but not write (another account's Steam library): a complete build
+// is checked without the build folder's lock, or with a lock file that is there, which a read-only handle
+// locks; a check that then has to write fails with the system's text.
+TEST_F(CheckErrors, AGameFolderThePlayerCannotWriteIsCheckedWhileNothingMustBeWritten) {
+  namespace fs = std::filesystem;
+  test::write_file(build_file("@CF/addons/a.pbo"), "aaaa");
+  test::write_file(build_file("@CF/addons/b.pbo"), "bbbb");
+  const auto lock_file = build_file("sync.lock");
+  const auto make_read_only = [&](bool read_only) {
+    const auto folders = read_only ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_all;
+    for (const auto& folder : {game, build_file(""), build_file("@CF"), build_file("@CF/addons")})
+      fs::permissions(folder, folders);
+  };
+  const struct {
+    const char* what;
+    bool lock_file_there;
+    bool file_missing;
+  } cases[] = {
+      {"no lock file", false, false},
+      {"a lock file", true, false},
+      {"a file to fetch", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(lock_file);
+    if (c.lock_file_there) test::write_file(lock_file, "");
+    if (c.file_missing) fs::remove(build_file("@CF/addons/b.pbo"));
+    make_read_only(true);
+    CommandResult result = ErrorText{""};
+    {
+      test::PermissionsBind bind;
+      result = run(true);
+    }
+    make_read_only(false);
+    if (c.file_missing) {
+      ASSERT_FALSE(result.ok());
+      EXPECT_EQ(result.error(), platform::os_error_text(EACCES));
+    } else {
+      ASSERT_TRUE(result.ok()) << result.error();
+      EXPECT_EQ(result.value()["text"], "Мод на месте");
+    }
+    EXPECT_EQ(fs::exists(lock_file), c.lock_file_there);
+  }
+}
+
 TEST_F(CheckErrors, AFileThatCannotBeOpenedEndsTheCheckAfterSavingTheCache) {
   test::write_file(build_file("@CF/addons/a.pbo"), "aaaa");
   test::write_file(build_file("@CF/addons/b.pbo"), "bbbb");

@@ -3,6 +3,7 @@
 
 #include "platform/file_entries.h"
 #include "platform/file_stream.h"
+#include "support/folder_swapper.h"
 #include "support/links.h"
 #include "sync/cleanup.h"
 #include "sync/short_name.h"
@@ -20,6 +21,17 @@ namespace {
 
 using nlohmann::json;
 using ::testing::UnorderedElementsAre;
+
+// What is left below the folder that is not a folder, links included (never followed), relative to it.
+std::vector<std::string> files_below(const std::filesystem::path& folder) {
+  std::vector<std::string> left;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder); it != decltype(it)(); ++it) {
+    if (platform::is_link(it->path())) it.disable_recursion_pending();  // the C++ library of Windows follows it
+    if (!it->is_directory() || platform::is_link(it->path()))
+      left.push_back(it->path().lexically_relative(folder).generic_string());
+  }
+  return left;
+}
 
 class Cleanup : public test::BuildFixture {
  protected:
@@ -57,12 +69,7 @@ TEST_F(Cleanup, FilesTheManifestDoesNotListAreDeletedInTheOwnModsOnly) {
 
   const auto result = run();
   ASSERT_TRUE(result.ok()) << result.error();
-  std::vector<std::string> left;
-  for (auto it = std::filesystem::recursive_directory_iterator(build); it != decltype(it)(); ++it) {
-    if (platform::is_link(it->path())) it.disable_recursion_pending();  // the C++ library of Windows follows it
-    if (!it->is_directory() || platform::is_link(it->path()))
-      left.push_back(it->path().lexically_relative(build).generic_string());
-  }
+  const auto left = files_below(build);
   std::vector<std::string> kept{"@CF/addons/cf.pbo", "@CF/addons/cf.pbo.part", "@CF/addons/x.PART",
                                 "@Kept/addons/kept.pbo", "@Other/old.pbo", "loose.txt", "sync.lock"};
 #ifdef _WIN32
@@ -79,6 +86,35 @@ TEST_F(Cleanup, FilesTheManifestDoesNotListAreDeletedInTheOwnModsOnly) {
 
 // Strays whose names Windows would change into a verified file's name (a trailing dot or space) go by their
 // own names, and the verified file stays.
+// Another account swaps a folder of strays for a link to the player's own files and back, again and again,
+// while the check cleans up: nothing that the link leads to is ever deleted.
+TEST_F(Cleanup, AFolderSwappedForALinkDuringTheCleanupLeadsNowhere) {
+  test::write_file(build_file("@CF/addons/cf.pbo"), "cf");
+  test::write_file(build_file("@CF/addons/Keys/CF.bikey"), "key");
+  const auto junk = build_file("@CF/junk");
+  const auto own = root / "player";
+  constexpr int kFiles = 200;
+  const auto name = [](int i) { return "f" + std::to_string(i); };
+  for (int i = 0; i < kFiles; ++i) test::write_file(own / name(i), "the player's");
+  if (!test::make_folder_link(own, build_file("@CF/probe"))) GTEST_SKIP() << "symbolic links cannot be made here";
+  test::remove_tree(build_file("@CF/probe"));
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    for (int i = 0; i < kFiles; ++i) test::write_file(junk / name(i), "stray");
+    {
+      const test::FolderSwapper other_account(junk, own);
+      for (int check = 0; check < 3; ++check) {
+        const auto result = run(true);
+        ASSERT_TRUE(result.ok()) << result.error();
+      }
+    }
+    int kept = 0;
+    for (int i = 0; i < kFiles; ++i) kept += std::filesystem::exists(own / name(i));
+    ASSERT_EQ(kept, kFiles);
+  }
+  EXPECT_EQ(test::read_file(build_file("@CF/addons/cf.pbo")), "cf");
+}
+
 TEST_F(Cleanup, StraysWithATrailingDotOrSpaceGoAndTheFileTheyResembleStays) {
   test::write_file(build_file("@CF/addons/cf.pbo"), "cf");
   test::write_file(build_file("@CF/addons/Keys/CF.bikey"), "key");
@@ -97,9 +133,7 @@ TEST_F(Cleanup, StraysWithATrailingDotOrSpaceGoAndTheFileTheyResembleStays) {
     ASSERT_TRUE(result.ok()) << result.error();
     EXPECT_EQ(test::read_file(build_file("@CF/addons/cf.pbo")), "cf");
     EXPECT_EQ(test::read_file(build_file("@CF/addons/Keys/CF.bikey")), "key");
-    std::vector<std::string> left;
-    list_files_recursive(build_file("@CF"), left);
-    EXPECT_EQ(left.size(), 2u) << ::testing::PrintToString(left);
+    EXPECT_THAT(files_below(build_file("@CF")), UnorderedElementsAre("addons/cf.pbo", "addons/Keys/CF.bikey"));
   }
   EXPECT_THAT(file_requests(), ::testing::IsEmpty());
 }
@@ -225,20 +259,6 @@ TEST_F(Cleanup, LinksInTheBuildFolderAreNeverWrittenOrDeletedThrough) {
   if (linked_cases == 0) GTEST_SKIP() << "symbolic links cannot be made here";
 }
 
-TEST(ListFilesRecursive, ListsFilesAndLinksDepthFirstAndNothingForAMissingFolder) {
-  test::TempDir dir;
-  test::write_file(dir / "a/b/c.txt", "");
-  test::write_file(dir / "a/d.txt", "");
-  const bool linked = test::make_folder_link(dir / "a/b", dir / "a/link");
-  std::vector<std::string> found;
-  list_files_recursive(dir / "a", found);
-  const auto native = [&](const char* relative) { return (dir / relative).make_preferred().string(); };
-  std::vector<std::string> expected{native("a/b/c.txt"), native("a/d.txt")};
-  if (linked) expected.push_back(native("a/link"));  // listed, not followed
-  EXPECT_THAT(found, ::testing::UnorderedElementsAreArray(expected));
-  found.clear();
-  list_files_recursive(dir / "none", found);
-  EXPECT_TRUE(found.empty());
 }
 
 }  // namespace

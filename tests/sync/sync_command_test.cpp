@@ -7,6 +7,7 @@
 #include "host/window_commands.h"
 #include "platform/file_lock.h"
 #include "platform/os_error.h"
+#include "support/folder_swapper.h"
 #include "support/links.h"
 #include "support/named_process.h"
 #include "support/system_errors.h"
@@ -132,13 +133,12 @@ TEST(FileLock, ExcludesEveryOtherHolderUntilReleased) {
   EXPECT_EQ(platform::FileLock(dir / "b.lock").state(), platform::FileLock::State::held);
   first.reset();
   EXPECT_EQ(platform::FileLock(dir / "a.lock").state(), platform::FileLock::State::held);
-  const platform::FileLock nowhere(dir / "none" / "a.lock");
-  EXPECT_EQ(nowhere.state(), platform::FileLock::State::failed);
-  EXPECT_EQ(nowhere.error(), platform::os_error_text(test::system_errors::kMissingFolderOnTheWay));
+  EXPECT_EQ(platform::FileLock(dir / "none" / "a.lock").state(), platform::FileLock::State::unavailable);
 }
 
-// Something that the launcher never puts at the lock's place would keep every check from running for good.
-TEST(FileLock, ReplacesAFolderOrALinkInItsPlaceButNothingALinkLeadsTo) {
+// Something that the launcher never puts at the lock's place would keep every check from running for good:
+// a link or an empty folder goes. A folder with content is someone's: it stays, and the lock is not taken.
+TEST(FileLock, ReplacesAnEmptyFolderOrALinkInItsPlaceButNothingElse) {
   test::TempDir dir;
   const auto outside = dir / "outside";
   test::write_file(outside / "precious.txt", "precious");
@@ -149,12 +149,6 @@ TEST(FileLock, ReplacesAFolderOrALinkInItsPlaceButNothingALinkLeadsTo) {
     bool link;
   } cases[] = {
       {"an empty folder", [&] { return std::filesystem::create_directory(lock_file); }, false},
-      {"a folder with files",
-       [&] {
-         test::write_file(lock_file / "deep" / "a.txt", "a");
-         return true;
-       },
-       false},
       {"a link to a folder", [&] { return test::make_folder_link(outside, lock_file); }, true},
       {"a link to a file", [&] { return test::make_file_link(outside / "precious.txt", lock_file); }, true},
       {"a link to nothing", [&] { return test::make_file_link(dir / "nowhere", lock_file); }, true},
@@ -183,6 +177,57 @@ TEST(FileLock, ReplacesAFolderOrALinkInItsPlaceButNothingALinkLeadsTo) {
 #endif
     EXPECT_EQ(test::read_file(outside / "precious.txt"), "precious");
     EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+  }
+  test::remove_tree(lock_file);
+  test::write_file(lock_file / "deep" / "a.txt", "a");
+  EXPECT_EQ(platform::FileLock(lock_file).state(), platform::FileLock::State::occupied);
+  EXPECT_EQ(test::read_file(lock_file / "deep" / "a.txt"), "a");
+}
+
+// Another account swaps a folder of its own at the lock's place for a link to the player's files and back,
+// again and again, while locks are taken: the lock deletes nothing of either.
+TEST(FileLock, AFolderSwappedForALinkAtItsPlaceLosesNothing) {
+  test::TempDir dir;
+  const auto lock_file = dir / "sync.lock";
+  const auto own = dir / "player";
+  constexpr int kFiles = 200;
+  const auto name = [](int i) { return "f" + std::to_string(i); };
+  for (int i = 0; i < kFiles; ++i) test::write_file(own / name(i), "the player's");
+  if (!test::make_folder_link(own, dir / "probe")) GTEST_SKIP() << "symbolic links cannot be made here";
+  test::remove_tree(dir / "probe");
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    test::remove_tree(lock_file);  // the lock's file, when the last round left the folder aside
+    test::remove_tree(dir / "sync.lock.aside");
+    for (int i = 0; i < kFiles; ++i) test::write_file(lock_file / name(i), "the other account's");
+    {
+      const test::FolderSwapper other_account(lock_file, own);
+      for (int i = 0; i < 50; ++i) const platform::FileLock lock(lock_file);
+    }
+    int kept = 0, theirs = 0;
+    for (int i = 0; i < kFiles; ++i) {
+      kept += std::filesystem::exists(own / name(i));
+      // where the other account's loop left its folder: back in place, or aside when the lock's file was there
+      theirs +=
+          std::filesystem::exists(lock_file / name(i)) || std::filesystem::exists(dir / "sync.lock.aside" / name(i));
+    }
+    ASSERT_EQ(kept, kFiles);
+    ASSERT_EQ(theirs, kFiles);
+  }
+}
+
+// A folder with content in the lock's place, in the data folder or the build folder: the check is refused
+// with a text that names it, and nothing in it is touched.
+TEST_F(SyncCommand, AFolderWithContentInALocksPlaceRefusesTheCheckAndStays) {
+  const std::filesystem::path places[] = {data / "sync.lock", game / "!KovaltOrska" / "sync.lock"};
+  for (const auto& place : places) {
+    SCOPED_TRACE(place.string());
+    test::write_file(place / "keep.txt", "someone's");
+    const auto result = sync(app, platform::utf8_of(game), false);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "Лаунчеру мешает " + platform::utf8_of(place) + ", уберите это и жмите ещё раз");
+    EXPECT_EQ(test::read_file(place / "keep.txt"), "someone's");
+    test::remove_tree(place);
   }
 }
 
