@@ -1,10 +1,10 @@
 #include "host/json_files.h"
 
-#include "platform/directory_listing.h"
 #include "platform/file_entries.h"
 #include "platform/file_metadata.h"
 #include "platform/file_replace.h"
 #include "platform/file_stream.h"
+#include "platform/folder_handle.h"
 #include "platform/json_nesting.h"
 #include "platform/utf8_path.h"
 #include "platform/whole_file.h"
@@ -53,17 +53,18 @@ bool is_temporary_of(std::string_view name, std::string_view stem) {
 // writes one still (on Windows nobody can remove a temporary while it is being written), it stays.
 void remove_abandoned_temporaries(const std::filesystem::path& file) {
   const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-  const auto entries = platform::list_directory(folder);
+  const auto open_folder = platform::FolderHandle::open(folder);
+  if (!open_folder) return;
+  const auto entries = open_folder->entries();
   if (!entries) return;
   const std::string stem = platform::utf8_of(file.stem());
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   const auto abandoned_before = std::chrono::duration_cast<std::chrono::seconds>(now - kAbandonedAfter).count();
   for (const auto& entry : *entries) {
     if (entry.is_folder || !is_temporary_of(entry.name, stem)) continue;
-    const auto temporary = folder / platform::path_from_utf8(entry.name);
-    const auto meta = platform::file_metadata(temporary);
+    const auto meta = platform::file_metadata(folder / platform::path_from_utf8(entry.name));
     if (meta && meta->modified_unix_secs >= abandoned_before) continue;
-    static_cast<void>(platform::remove_entry(temporary));  // one that cannot go is tried at the next save
+    static_cast<void>(open_folder->remove(entry));  // one that cannot go is tried at the next save
   }
 }
 

@@ -259,7 +259,5 @@ TEST_F(Cleanup, LinksInTheBuildFolderAreNeverWrittenOrDeletedThrough) {
   if (linked_cases == 0) GTEST_SKIP() << "symbolic links cannot be made here";
 }
 
-}
-
 }  // namespace
 }  // namespace kovalt

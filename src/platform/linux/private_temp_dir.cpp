@@ -1,7 +1,7 @@
 #include "platform/private_temp_dir.h"
 
-#include "platform/directory_listing.h"
 #include "platform/file_entries.h"
+#include "platform/folder_handle.h"
 #include "platform/os_error.h"
 #include "platform/utf8_path.h"
 
@@ -29,14 +29,16 @@ void remove_private_temp_dirs(const std::string& prefix) {
   std::error_code error;
   const auto base = std::filesystem::temp_directory_path(error);
   if (error) return;
-  const auto entries = list_directory(base);
+  const auto folder = FolderHandle::open(base);
+  if (!folder) return;
+  const auto entries = folder->entries();
   if (!entries) return;
   for (const auto& entry : *entries) {
-    const auto folder = base / path_from_utf8(entry.name);
+    const auto path = base / path_from_utf8(entry.name);
     struct stat status {};
-    if (entry.is_folder && entry.name.starts_with(prefix) && lstat(folder.c_str(), &status) == 0 &&
+    if (entry.is_folder && entry.name.starts_with(prefix) && lstat(path.c_str(), &status) == 0 &&
         S_ISDIR(status.st_mode) && status.st_uid == geteuid())
-      (void)remove_tree(folder);  // what is still in use goes next time
+      (void)remove_tree(path);  // what is still in use goes next time
   }
 }
 

@@ -1,7 +1,7 @@
 #include "platform/private_temp_dir.h"
 
-#include "platform/directory_listing.h"
 #include "platform/file_entries.h"
+#include "platform/folder_handle.h"
 #include "platform/os_error.h"
 #include "platform/utf8_path.h"
 #include "platform/windows/wide_text.h"
@@ -75,7 +75,9 @@ Result<std::filesystem::path> make_private_temp_dir(const std::string& prefix) {
 void remove_private_temp_dirs(const std::string& prefix) {
   const auto base = temp_base();
   if (!base) return;
-  const auto entries = list_directory(*base);
+  const auto folder = FolderHandle::open(*base);
+  if (!folder) return;
+  const auto entries = folder->entries();
   if (!entries) return;
   for (const auto& entry : *entries)
     if (entry.is_folder && entry.name.starts_with(prefix))
