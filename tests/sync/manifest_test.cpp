@@ -121,6 +121,7 @@ TEST(ManifestFiles, RefusesAnEntryThatIsAnEarlierOneInOtherLetterCase) {
       {"mod folder in other case", "@Own/addons/t.pbo", "@OWN/addons/t.pbo", false},
       {"mod folder as configured, then in other case", "@cf/t.pbo", "@CF/t.pbo", false},
       {"Cyrillic in other case", "@CF/Файл.pbo", "@CF/файл.pbo", false},
+      {"a sign whose lower case is an ASCII letter", "@CF/k.pbo", "@CF/\u212A.pbo", false},
       {"the same path", "@Own/addons/t.pbo", "@Own/addons/t.pbo", true},
       {"the same path, other separators and dots", "@Own/addons/t.pbo", ".\\@Own\\addons\\.\\t.pbo", true},
       {"other files", "@Own/addons/t.pbo", "@Own/addons/t2.pbo", true},
