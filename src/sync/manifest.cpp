@@ -10,6 +10,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <memory_resource>
 #include <string_view>
 #include <unordered_map>
 
@@ -94,7 +95,9 @@ std::vector<ManifestFile> manifest_files(const simdjson::dom::element& manifest,
   // accepted path spells the mod folder as the mod list does, so only the manifest's text tells an entry in
   // other letter case from a repeated one; it is normalised again only for paths that meet. The keys are
   // the listed files' own paths, which stay where they are: the list has room for every entry.
-  std::unordered_map<std::string_view, std::string_view, FoldedHash, FoldedEqual> first_text;
+  // Its entries are taken from one arena and given back at once.
+  std::pmr::monotonic_buffer_resource arena;
+  std::pmr::unordered_map<std::string_view, std::string_view, FoldedHash, FoldedEqual> first_text(&arena);
   first_text.reserve(entries->size());
   for (const auto entry : *entries) {
     auto file = read_manifest_file(entry, mods);
