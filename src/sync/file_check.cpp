@@ -15,15 +15,16 @@ namespace {
 
 // Whether the file on disk is the manifest's; hashes it (and refreshes its cache entry) unless quick mode
 // may trust the cache. Nothing more to say when an error ended the hashing.
+// `key` is the caller's memory for the file's cache key.
 std::variant<bool, ErrorText> file_is_good(BuildCheck& check, platform::OpenFolder& build_folder,
-                                           const ManifestFile& file, bool quick) {
+                                           const ManifestFile& file, bool quick, std::string& key) {
   auto& progress = check.progress;
   const auto meta = build_folder.file_metadata(file.path);
   if (!meta || meta->size != file.size) {
     progress.done += file.size;
     return false;
   }
-  const std::string key = fold_case(file.path);
+  fold_case_into(file.path, key);
   const std::uint64_t mtime = cache_mtime(meta->modified_unix_secs);
   if (quick) {
     const auto cached = check.cache.find(key);
@@ -54,6 +55,7 @@ std::optional<ErrorText> check_mods(BuildCheck& check, bool quick, FileCheckOutc
   // as missing, and the fetch puts real folders and files in its place.
   platform::OpenFolder build_folder(check.build_dir);
   std::vector<std::vector<std::size_t>> files_of_mod(check.mods.size());
+  std::string key;
   for (std::size_t i = 0; i < check.files.size(); ++i) files_of_mod[check.files[i].mod_index].push_back(i);
 
   for (std::size_t m = 0; m < check.mods.size(); ++m) {
@@ -69,7 +71,7 @@ std::optional<ErrorText> check_mods(BuildCheck& check, bool quick, FileCheckOutc
     emit_sync_progress(check.progress, true);
     bool needs_fetch = false;
     for (const std::size_t index : files_of_mod[m]) {
-      const auto good = file_is_good(check, build_folder, check.files[index], quick);
+      const auto good = file_is_good(check, build_folder, check.files[index], quick, key);
       if (const auto* error = std::get_if<ErrorText>(&good)) return *error;
       if (!std::get<bool>(good)) {
         outcome.to_fetch.push_back(index);

@@ -10,6 +10,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <memory_resource>
 #include <string_view>
 #include <unordered_map>
 
@@ -90,17 +91,19 @@ std::vector<ManifestFile> manifest_files(const simdjson::dom::element& manifest,
   const auto entries = file_entries(manifest);
   if (!entries) return files;
   files.reserve(entries->size());
-  // The manifest's own text of the first path of each lower-cased path. The accepted path spells the mod
-  // folder as the mod list does, so only the manifest's text tells an entry in other letter case from a
-  // repeated one; it is normalised again only for paths that meet.
-  std::unordered_map<std::string, std::string_view> first_text;
+  // The manifest's own text of the first path of each path in any letter case, by the accepted path. The
+  // accepted path spells the mod folder as the mod list does, so only the manifest's text tells an entry in
+  // other letter case from a repeated one; it is normalised again only for paths that meet. The keys are
+  // the listed files' own paths, which stay where they are: the list has room for every entry.
+  // Its entries are taken from one arena and given back at once.
+  std::pmr::monotonic_buffer_resource arena;
+  std::pmr::unordered_map<std::string_view, std::string_view, FoldedHash, FoldedEqual> first_text(&arena);
   first_text.reserve(entries->size());
   for (const auto entry : *entries) {
     auto file = read_manifest_file(entry, mods);
     if (!file) continue;
     const std::string_view text = *text_member(entry, "path");
-    const auto [first, added] = first_text.try_emplace(fold_case(file->path), text);
-    if (!added) {
+    if (const auto first = first_text.find(file->path); first != first_text.end()) {
       const auto first_spelling = *normal_relative_path(first->second);
       const auto spelling = *normal_relative_path(text);
       if (spelling != first_spelling) {
@@ -109,6 +112,7 @@ std::vector<ManifestFile> manifest_files(const simdjson::dom::element& manifest,
       }
     }
     files.push_back(std::move(*file));
+    first_text.try_emplace(files.back().path, text);
   }
   return files;
 }

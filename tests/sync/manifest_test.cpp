@@ -1,5 +1,6 @@
 #include "sync/manifest.h"
 
+#include "host/unicode_text.h"
 #include "sync/json_document.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,8 @@ TEST(ManifestFiles, RefusesAnEntryThatIsAnEarlierOneInOtherLetterCase) {
       {"mod folder in other case", "@Own/addons/t.pbo", "@OWN/addons/t.pbo", false},
       {"mod folder as configured, then in other case", "@cf/t.pbo", "@CF/t.pbo", false},
       {"Cyrillic in other case", "@CF/Файл.pbo", "@CF/файл.pbo", false},
+      // Whether the Kelvin sign's lower case is "k" is the system's word.
+      {"a sign whose lower case may be an ASCII letter", "@CF/k.pbo", "@CF/\u212A.pbo", lower_case("\u212A") != "k"},
       {"the same path", "@Own/addons/t.pbo", "@Own/addons/t.pbo", true},
       {"the same path, other separators and dots", "@Own/addons/t.pbo", ".\\@Own\\addons\\.\\t.pbo", true},
       {"other files", "@Own/addons/t.pbo", "@Own/addons/t2.pbo", true},
