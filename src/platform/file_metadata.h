@@ -1,7 +1,8 @@
 // What the file system says about one path, links followed: kind, length and last-write time.
 #pragma once
 
-#include "platform/native_handle.h"
+#include "platform/folder_handle.h"
+#include "platform/result.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -31,9 +32,6 @@ std::optional<FileMetadata> file_metadata(const std::filesystem::path& path);
 class OpenFolder {
  public:
   explicit OpenFolder(const std::filesystem::path& folder);
-  ~OpenFolder();
-  OpenFolder(const OpenFolder&) = delete;
-  OpenFolder& operator=(const OpenFolder&) = delete;
 
   // What is at a path relative to the folder, its parts joined with "/" (on Windows "\" too).
   std::optional<FileMetadata> file_metadata(std::string_view relative);
@@ -41,15 +39,14 @@ class OpenFolder {
  private:
   friend class FileStream;
 
-  // The open folder that holds the path's last part, whose name goes to `name`; kNoHandle when a folder on
-  // the way is missing, no folder or a link.
-  NativeHandle folder_holding(std::string_view relative, std::string& name);
-  // The open folder at the relative path; kNoHandle as above.
-  NativeHandle folder_at(std::string_view relative);
-  void close_folders_below();
+  // The open folder that holds the path's last part, whose name goes to `name`; why not when a folder on the
+  // way is missing, no folder or a link.
+  const Result<FolderHandle>& folder_holding(std::string_view relative, std::string_view& name);
+  // The open folder at the relative path; why not as above.
+  const Result<FolderHandle>& folder_at(std::string_view relative);
 
-  NativeHandle handle_ = kNoHandle;
-  std::unordered_map<std::string, NativeHandle> below_;  // by relative path; kNoHandle for none there
+  Result<FolderHandle> folder_;
+  std::unordered_map<std::string, Result<FolderHandle>> below_;  // by relative path
 };
 
 }  // namespace kovalt::platform

@@ -13,6 +13,7 @@
 
 namespace kovalt::platform {
 
+class FolderHandle;
 class OpenFolder;
 
 class FileStream {
@@ -57,6 +58,11 @@ class FileStream {
   void close();
 
  private:
+  friend class FolderHandle;
+
+  // Takes over a file that a folder handle opened to be read from start to end.
+  static FileStream reading(NativeHandle opened);
+
   NativeHandle handle_ = kNoHandle;
   std::filesystem::path path_;  // as opened
 };

@@ -17,6 +17,9 @@
 
 namespace kovalt::platform {
 
+struct FileMetadata;
+class FileStream;
+
 struct DirectoryEntry {
   std::string name;        // UTF-8
   bool is_folder = false;  // a real folder: a link to a folder is not one
@@ -48,6 +51,12 @@ class FolderHandle {
 
   // The identity of the entry of that name itself (a link is not followed).
   std::optional<FileIdentity> identity(std::string_view name) const;
+
+  // What is at the name: nothing for a link. On Windows a file whose content a filter serves (compressed,
+  // deduplicated, kept in the cloud) is no link: it is described as the file it is.
+  std::optional<FileMetadata> metadata(std::string_view name) const;
+  // The file of that name, opened to be read from start to end; a link is refused, whatever it leads to.
+  Result<FileStream> open_file(std::string_view name) const;
 
  private:
   explicit FolderHandle(NativeHandle handle) : handle_(handle) {}

@@ -1,5 +1,5 @@
 #include "platform/file_metadata.h"
-#include "platform/folder_handles.h"
+#include "platform/file_stream.h"
 
 namespace kovalt::platform {
 
@@ -10,46 +10,42 @@ constexpr std::size_t kMostFoldersHeld = 256;
 
 constexpr char kSeparators[] = {'/', static_cast<char>(std::filesystem::path::preferred_separator), '\0'};
 
-// A name of an entry itself: nothing empty, and neither the folder itself nor the one above it.
-bool is_entry_name(std::string_view part) { return !part.empty() && part != "." && part != ".."; }
-
 }  // namespace
 
-OpenFolder::OpenFolder(const std::filesystem::path& folder) : handle_(folder_handles::open_folder(folder)) {}
-
-OpenFolder::~OpenFolder() {
-  close_folders_below();
-  if (handle_ != kNoHandle) folder_handles::close_folder(handle_);
-}
+OpenFolder::OpenFolder(const std::filesystem::path& folder) : folder_(FolderHandle::open(folder)) {}
 
 std::optional<FileMetadata> OpenFolder::file_metadata(std::string_view relative) {
-  std::string name;
-  const NativeHandle folder = folder_holding(relative, name);
-  if (folder == kNoHandle) return std::nullopt;
-  return folder_handles::entry_metadata(folder, name);
+  std::string_view name;
+  const auto& folder = folder_holding(relative, name);
+  if (!folder) return std::nullopt;
+  return folder->metadata(name);
 }
 
-NativeHandle OpenFolder::folder_holding(std::string_view relative, std::string& name) {
+// The folder handle refuses a name that is empty, "." or "..", wherever it stands in the path.
+const Result<FolderHandle>& OpenFolder::folder_holding(std::string_view relative, std::string_view& name) {
   const auto split = relative.find_last_of(kSeparators);
   name = relative.substr(split == std::string_view::npos ? 0 : split + 1);
-  if (!is_entry_name(name)) return kNoHandle;
-  return split == std::string_view::npos ? handle_ : folder_at(relative.substr(0, split));
+  return split == std::string_view::npos ? folder_ : folder_at(relative.substr(0, split));
 }
 
-NativeHandle OpenFolder::folder_at(std::string_view relative) {
+const Result<FolderHandle>& OpenFolder::folder_at(std::string_view relative) {
   if (const auto found = below_.find(std::string(relative)); found != below_.end()) return found->second;
-  std::string name;
-  const NativeHandle parent = folder_holding(relative, name);
-  const NativeHandle opened = parent == kNoHandle ? kNoHandle : folder_handles::open_subfolder(parent, name);
-  if (below_.size() >= kMostFoldersHeld) close_folders_below();  // the parent has served
-  below_.emplace(relative, opened);
-  return opened;
+  std::string_view name;
+  const auto& parent = folder_holding(relative, name);
+  auto opened = parent ? parent->open_folder(name) : Failure{parent.error()};
+  if (below_.size() >= kMostFoldersHeld) below_.clear();  // the parent has served
+  return below_.emplace(relative, std::move(opened)).first->second;
 }
 
-void OpenFolder::close_folders_below() {
-  for (const auto& [relative, handle] : below_)
-    if (handle != kNoHandle) folder_handles::close_folder(handle);
-  below_.clear();
+Result<void> FileStream::open_below(OpenFolder& folder, std::string_view relative) {
+  close();
+  std::string_view name;
+  const auto& holder = folder.folder_holding(relative, name);
+  if (!holder) return Failure{holder.error()};
+  auto opened = holder->open_file(name);
+  if (!opened) return Failure{opened.error()};
+  *this = std::move(*opened);
+  return {};
 }
 
 }  // namespace kovalt::platform

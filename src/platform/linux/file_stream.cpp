@@ -1,6 +1,6 @@
 #include "platform/file_stream.h"
 
-#include "platform/file_metadata.h"
+#include "platform/linux/open_retrying.h"
 #include "platform/os_error.h"
 
 #include <cerrno>
@@ -13,13 +13,6 @@ namespace kovalt::platform {
 namespace {
 
 int descriptor(NativeHandle handle) { return static_cast<int>(handle); }
-
-int open_retrying(int folder_fd, const char* path, int flags) {
-  int fd;
-  do fd = ::openat(folder_fd, path, flags, 0666);
-  while (fd < 0 && errno == EINTR);
-  return fd;
-}
 
 // The files are read once from start to end: let the kernel read ahead generously.
 void read_ahead(int fd) { posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL); }
@@ -44,16 +37,11 @@ Result<void> FileStream::open(const std::filesystem::path& path, Mode mode) {
   return {};
 }
 
-Result<void> FileStream::open_below(OpenFolder& folder, std::string_view relative) {
-  close();
-  std::string name;
-  const NativeHandle holder = folder.folder_holding(relative, name);
-  if (holder == kNoHandle) return Failure{os_error_text(ENOENT)};
-  const int fd = open_retrying(descriptor(holder), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return Failure{os_error_text(errno)};
-  handle_ = fd;
-  read_ahead(fd);
-  return {};
+FileStream FileStream::reading(NativeHandle opened) {
+  read_ahead(static_cast<int>(opened));
+  FileStream stream;
+  stream.handle_ = opened;
+  return stream;
 }
 
 Result<std::size_t> FileStream::read(std::span<unsigned char> buffer) {

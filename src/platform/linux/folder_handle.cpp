@@ -1,5 +1,8 @@
 #include "platform/folder_handle.h"
 
+#include "platform/file_stream.h"
+#include "platform/linux/open_retrying.h"
+#include "platform/linux/stat_metadata.h"
 #include "platform/os_error.h"
 
 #include <dirent.h>
@@ -93,6 +96,22 @@ std::optional<FileIdentity> FolderHandle::identity(std::string_view name) const 
       ::fstatat(static_cast<int>(handle_), std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
     return std::nullopt;
   return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::optional<FileMetadata> FolderHandle::metadata(std::string_view name) const {
+  struct stat info {};
+  if (!is_single_name(name) ||
+      ::fstatat(static_cast<int>(handle_), std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+      S_ISLNK(info.st_mode))
+    return std::nullopt;
+  return metadata_of(info);
+}
+
+Result<FileStream> FolderHandle::open_file(std::string_view name) const {
+  if (!is_single_name(name)) return failure(EINVAL);
+  const int fd = open_retrying(static_cast<int>(handle_), std::string(name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return failure(errno);
+  return FileStream::reading(fd);
 }
 
 }  // namespace kovalt::platform

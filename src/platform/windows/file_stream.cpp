@@ -1,8 +1,6 @@
 #include "platform/file_stream.h"
 
-#include "platform/file_metadata.h"
 #include "platform/os_error.h"
-#include "platform/windows/entry_below.h"
 #include "platform/windows/held_file_retry.h"
 #include "platform/windows/long_path.h"
 
@@ -75,16 +73,10 @@ Result<void> FileStream::open(const std::filesystem::path& path, Mode mode) {
   return {};
 }
 
-Result<void> FileStream::open_below(OpenFolder& folder, std::string_view relative) {
-  close();
-  std::string name;
-  const NativeHandle holder = folder.folder_holding(relative, name);
-  if (holder == kNoHandle) return Failure{os_error_text(ERROR_PATH_NOT_FOUND)};
-  const auto opened = windows::open_entry_below(file_handle(holder), name, GENERIC_READ,
-                                                FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY);
-  if (!opened.handle) return Failure{os_error_text(static_cast<int>(opened.error))};
-  handle_ = reinterpret_cast<NativeHandle>(opened.handle);
-  return {};
+FileStream FileStream::reading(NativeHandle opened) {
+  FileStream stream;
+  stream.handle_ = opened;
+  return stream;
 }
 
 Result<std::size_t> FileStream::read(std::span<unsigned char> buffer) {

@@ -3,7 +3,9 @@
 // again.
 #include "platform/folder_handle.h"
 
+#include "platform/file_stream.h"
 #include "platform/os_error.h"
+#include "platform/windows/handle_metadata.h"
 #include "platform/windows/long_path.h"
 #include "platform/windows/wide_text.h"
 
@@ -11,11 +13,13 @@
 #include <winternl.h>
 
 #include <utility>
+#include <vector>
 
 extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE file, HANDLE event, PIO_APC_ROUTINE apc_routine,
                                                PVOID apc_context, PIO_STATUS_BLOCK io, PVOID information, ULONG length,
                                                FILE_INFORMATION_CLASS information_class, BOOLEAN single_entry,
                                                PUNICODE_STRING name, BOOLEAN restart);
+extern "C" NTSTATUS NTAPI NtQueryAttributesFile(POBJECT_ATTRIBUTES attributes, PFILE_BASIC_INFORMATION information);
 
 namespace kovalt::platform {
 
@@ -24,6 +28,8 @@ namespace {
 constexpr NTSTATUS kNoMoreFiles = static_cast<NTSTATUS>(0x80000006);  // STATUS_NO_MORE_FILES
 constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr ULONG kListingSize = 64 * 1024;
+// What a held folder is opened for: to be listed, walked through and described.
+constexpr ACCESS_MASK kFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
 
 // FileDispositionInfoEx of Windows 10 1607 and its flags, which the headers show only to builds for that
 // version on: this one runs on older systems too and falls back where the class is unknown.
@@ -51,7 +57,7 @@ bool is_single_name(std::wstring_view name) {
          name.find(L'\0') == std::wstring_view::npos && name.size() * sizeof(wchar_t) <= 0xFFFE;
 }
 
-// Opens the entry of that name below the folder as itself: a link is opened, not what it leads to.
+// Opens the entry of that name below the folder with the NtCreateFile options given.
 NTSTATUS open_below(HANDLE folder, std::wstring& name, ACCESS_MASK access, ULONG options, HANDLE& opened) {
   const auto bytes = static_cast<USHORT>(name.size() * sizeof(wchar_t));
   UNICODE_STRING object_name{bytes, bytes, name.data()};
@@ -59,7 +65,67 @@ NTSTATUS open_below(HANDLE folder, std::wstring& name, ACCESS_MASK access, ULONG
   InitializeObjectAttributes(&attributes, &object_name, OBJ_CASE_INSENSITIVE, folder, nullptr);
   IO_STATUS_BLOCK io{};
   return NtCreateFile(&opened, access | SYNCHRONIZE, &attributes, &io, nullptr, 0, kShareAll, FILE_OPEN,
-                      options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+                      options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+}
+
+// The entry itself: a link is opened, not what it leads to.
+NTSTATUS open_itself(HANDLE folder, std::wstring& name, ACCESS_MASK access, ULONG options, HANDLE& opened) {
+  return open_below(folder, name, access, options | FILE_OPEN_REPARSE_POINT, opened);
+}
+
+// Wine opens what a Linux link to a folder leads to even when asked for the link itself, and shows the link
+// only when it is looked up by its full name. (It makes no link to a file.) Where the name cannot be looked
+// up, the opened folder's own attributes stand.
+bool shows_as_link_by_name(HANDLE folder, const std::wstring& name) {
+  // The system's own name of the folder, as long as a name can be.
+  std::vector<unsigned char> buffer(sizeof(UNICODE_STRING) + 0x10000);
+  ULONG length = 0;
+  if (!NT_SUCCESS(
+          NtQueryObject(folder, ObjectNameInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &length)))
+    return false;
+  const auto* folder_name = reinterpret_cast<const UNICODE_STRING*>(buffer.data());
+  std::wstring full(folder_name->Buffer, folder_name->Length / sizeof(wchar_t));
+  if (!full.ends_with(L'\\')) full += L'\\';
+  full += name;
+  if (full.size() * sizeof(wchar_t) > 0xFFFE) return false;
+  const auto bytes = static_cast<USHORT>(full.size() * sizeof(wchar_t));
+  UNICODE_STRING object_name{bytes, bytes, full.data()};
+  OBJECT_ATTRIBUTES attributes{};
+  InitializeObjectAttributes(&attributes, &object_name, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
+  FILE_BASIC_INFORMATION info{};
+  return NT_SUCCESS(NtQueryAttributesFile(&attributes, &info)) && (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+enum class EntryKind { plain, link, served_by_filter };
+
+EntryKind kind_of(HANDLE opened, HANDLE folder, const std::wstring& name) {
+  FILE_ATTRIBUTE_TAG_INFO info{};
+  if (!GetFileInformationByHandleEx(opened, FileAttributeTagInfo, &info, sizeof info)) return EntryKind::link;
+  if (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    return IsReparseTagNameSurrogate(info.ReparseTag) ? EntryKind::link : EntryKind::served_by_filter;
+  if (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY && shows_as_link_by_name(folder, name)) return EntryKind::link;
+  return EntryKind::plain;
+}
+
+// Opens the entry of that name for what it holds. A link (a symbolic link, a junction or another reparse
+// point that names something else) is refused; other reparse points (compressed, deduplicated or cloud
+// files) are opened through the filter that serves their content.
+Result<HANDLE> open_content(HANDLE folder, std::wstring& name, ACCESS_MASK access, ULONG options) {
+  if (name.empty() || !is_single_name(name)) return failure(ERROR_INVALID_NAME);
+  const auto open = [&](ULONG extra_options) -> Result<HANDLE> {
+    HANDLE opened = nullptr;
+    const NTSTATUS status = open_below(folder, name, access | FILE_READ_ATTRIBUTES,
+                                       options | extra_options | FILE_OPEN_FOR_BACKUP_INTENT, opened);
+    if (!NT_SUCCESS(status)) return failure_of_status(status);
+    return opened;
+  };
+  const auto itself = open(FILE_OPEN_REPARSE_POINT);
+  if (!itself) return itself;
+  const EntryKind kind = kind_of(*itself, folder, name);
+  if (kind == EntryKind::plain) return itself;
+  CloseHandle(*itself);
+  if (kind != EntryKind::served_by_filter) return not_the_listed_entry();
+  return open(0);
 }
 
 struct OpenedEntry {
@@ -106,8 +172,8 @@ Result<void> delete_through(HANDLE opened) {
 Result<FolderHandle> FolderHandle::open(const std::filesystem::path& folder) {
   const auto name = long_path(folder);
   if (!name) return Failure{name.error()};
-  const HANDLE opened = CreateFileW(name->c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
-                                    kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE opened =
+      CreateFileW(name->c_str(), kFolderAccess, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (opened == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     return failure(error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error);  // a folder is missing
@@ -155,7 +221,7 @@ Result<FolderHandle> FolderHandle::open_folder(std::string_view name) const {
   std::wstring itself;
   if (wide.empty() || !is_single_name(wide)) return failure(ERROR_INVALID_NAME);
   HANDLE listing = nullptr;
-  if (const NTSTATUS status = open_below(native(handle_), itself, FILE_LIST_DIRECTORY, FILE_DIRECTORY_FILE, listing);
+  if (const NTSTATUS status = open_itself(native(handle_), itself, FILE_LIST_DIRECTORY, FILE_DIRECTORY_FILE, listing);
       !NT_SUCCESS(status))
     return failure_of_status(status);
   std::vector<ULONGLONG> buffer(kListingSize / sizeof(ULONGLONG));
@@ -167,18 +233,24 @@ Result<FolderHandle> FolderHandle::open_folder(std::string_view name) const {
   CloseHandle(listing);
   if (!NT_SUCCESS(status) || status == kNoMoreFiles)
     return failure(status == kNoMoreFiles ? ERROR_FILE_NOT_FOUND : RtlNtStatusToDosError(status));
-  const auto entry = entry_of(*reinterpret_cast<const FILE_ID_FULL_DIR_INFORMATION*>(buffer.data()));
-  if (!entry.is_folder) return not_the_listed_entry();
-  return open_folder(entry);
+  const auto& found = *reinterpret_cast<const FILE_ID_FULL_DIR_INFORMATION*>(buffer.data());
+  const auto entry = entry_of(found);
+  if (entry.is_folder) return open_folder(entry);
+  // A reparse point on a folder: a link is refused there, a folder whose content a filter serves is opened.
+  if (!(found.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return not_the_listed_entry();
+  const auto served = open_content(native(handle_), wide, kFolderAccess, FILE_DIRECTORY_FILE);
+  if (!served) return Failure{served.error()};
+  FolderHandle folder(reinterpret_cast<NativeHandle>(*served));
+  const auto described = describe(*served);
+  if (!described || (entry.index != 0 && described->identity.index != entry.index)) return not_the_listed_entry();
+  return folder;
 }
 
 Result<FolderHandle> FolderHandle::open_folder(const DirectoryEntry& entry) const {
   std::wstring name = windows::to_wide(entry.name);
   if (name.empty() || !is_single_name(name)) return failure(ERROR_INVALID_NAME);
   HANDLE opened = nullptr;
-  if (const NTSTATUS status =
-          open_below(native(handle_), name, FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
-                     FILE_DIRECTORY_FILE, opened);
+  if (const NTSTATUS status = open_itself(native(handle_), name, kFolderAccess, FILE_DIRECTORY_FILE, opened);
       !NT_SUCCESS(status))
     return failure_of_status(status);
   FolderHandle folder(reinterpret_cast<NativeHandle>(opened));
@@ -191,8 +263,8 @@ Result<void> FolderHandle::remove(const DirectoryEntry& entry) const {
   std::wstring name = windows::to_wide(entry.name);
   if (name.empty() || !is_single_name(name)) return failure(ERROR_INVALID_NAME);
   HANDLE opened = nullptr;
-  if (const NTSTATUS status = open_below(native(handle_), name, DELETE | FILE_READ_ATTRIBUTES,
-                                         entry.is_folder ? FILE_DIRECTORY_FILE : 0, opened);
+  if (const NTSTATUS status = open_itself(native(handle_), name, DELETE | FILE_READ_ATTRIBUTES,
+                                          entry.is_folder ? FILE_DIRECTORY_FILE : 0, opened);
       !NT_SUCCESS(status)) {
     const DWORD error = RtlNtStatusToDosError(status);
     if (is_missing(error)) return {};
@@ -208,11 +280,27 @@ std::optional<FileIdentity> FolderHandle::identity(std::string_view name) const 
   std::wstring wide = windows::to_wide(name);
   if (wide.empty() || !is_single_name(wide)) return std::nullopt;
   HANDLE opened = nullptr;
-  if (!NT_SUCCESS(open_below(native(handle_), wide, FILE_READ_ATTRIBUTES, 0, opened))) return std::nullopt;
+  if (!NT_SUCCESS(open_itself(native(handle_), wide, FILE_READ_ATTRIBUTES, 0, opened))) return std::nullopt;
   const auto described = describe(opened);
   CloseHandle(opened);
   if (!described) return std::nullopt;
   return described->identity;
+}
+
+std::optional<FileMetadata> FolderHandle::metadata(std::string_view name) const {
+  std::wstring wide = windows::to_wide(name);
+  const auto opened = open_content(native(handle_), wide, 0, 0);
+  if (!opened) return std::nullopt;
+  auto meta = metadata_of(*opened);
+  CloseHandle(*opened);
+  return meta;
+}
+
+Result<FileStream> FolderHandle::open_file(std::string_view name) const {
+  std::wstring wide = windows::to_wide(name);
+  const auto opened = open_content(native(handle_), wide, GENERIC_READ, FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY);
+  if (!opened) return Failure{opened.error()};
+  return FileStream::reading(reinterpret_cast<NativeHandle>(*opened));
 }
 
 }  // namespace kovalt::platform
