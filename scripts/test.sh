@@ -45,13 +45,15 @@ linux_tests=0
 linux_ctest() {
   xvfb-run -a -s '-screen 0 1920x1080x24' dbus-run-session -- ctest --output-on-failure -j "$(nproc)" --timeout 600 "$@"
 }
-# The real window's flows run once the Windows build no longer takes the cores: on two cores the compiler
-# beside them slows the page's software-drawn scene past the flows' waits.
-linux_ctest -E '^e2e_launcher$' || linux_tests=$?
+# The real window's flows, and the page that must start again after its process stalled, run once the
+# Windows build no longer takes the cores: on two cores the compiler beside them slows the page's
+# software-drawn scene past the flows' waits.
+real_window_flows='^(e2e_launcher|startup_stalled_page)$'
+linux_ctest -E "$real_window_flows" || linux_tests=$?
 
 windows_build_status=0
 wait "$windows_build_job" || windows_build_status=$?
-linux_ctest -R '^e2e_launcher$' || linux_tests=$?
+linux_ctest -R "$real_window_flows" || linux_tests=$?
 if ((windows_build_status)); then
   # Its end says what failed; the whole output stays in the log.
   tail -n 200 "$windows_build_log"

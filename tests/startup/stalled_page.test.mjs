@@ -14,9 +14,9 @@ import { connectInspector } from '../e2e/support/inspector.mjs';
 const LAUNCHER = process.env.KOVALT_LAUNCHER_PATH;
 const SKIP = !LAUNCHER ? 'KOVALT_LAUNCHER_PATH is not set' : !process.env.DISPLAY ? 'no X display (run under xvfb-run)' : false;
 const ROUNDS = 2;
-// The launcher gives a silent page process a minute; drawn in software on a loaded machine, the page then
-// takes a while more to start.
-const PAGE_START_MS = 240000;
+// The launcher gives a silent page process two minutes; drawn in software on a loaded machine, the page
+// then takes a while more to start.
+const PAGE_START_MS = 360000;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 

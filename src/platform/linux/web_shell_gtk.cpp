@@ -23,7 +23,7 @@ constexpr guint kStorageFlushMs = 300;
 // How long a page may take to send its first message before its process is taken for stalled. A software
 // GL driver can stall a starting page's process for good (a frame that its rasterizer never finishes),
 // and no GPU watchdog ends it there. The page then loads again in a new process, given twice as long.
-constexpr guint kFirstPageStartSeconds = 60;
+constexpr guint kFirstPageStartSeconds = 120;
 
 class GtkWebShell final : public WebShell {
  public:
