@@ -14,6 +14,8 @@ namespace kovalt {
 
 // The switch that the installer puts first on the launcher's command line, followed by the version.
 inline constexpr std::string_view kUpdateFailedSwitch = "--update-failed=";
+// What the player is told when an update could not replace the launcher's files.
+inline constexpr char kUpdateNotInstalled[] = "Не вышло обновить лаунчер";
 
 struct LauncherArguments {
   std::optional<SemVer> failed_update = std::nullopt;  // the version that the switch names

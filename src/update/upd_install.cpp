@@ -104,7 +104,7 @@ CommandResult upd_install(platform::AppHandle& app) {
   auto& bytes = std::get<std::string>(download);
   auto error = verify_installer(bytes, *offer);
   if (!error) error = install(app, std::move(bytes), *offer);
-  if (error) return failed("update install", *error, "Не вышло обновить лаунчер");
+  if (error) return failed("update install", *error, kUpdateNotInstalled);
   end_launcher(app);
 }
 
