@@ -21,7 +21,8 @@ mkdir -p "$HOME"
 # The same C++ suites built for Windows and run by CTest under wine: each test program goes through
 # tests/support/wine_runner.py, which also runs the Linux peers (nginx, minisign, quakestat) for it.
 # It packs the scene that the Linux build generated rather than generating it again, and it is built while
-# the Linux tests run, which spend much of their time waiting on sockets, processes and timers.
+# the Linux tests run, which spend much of their time waiting on sockets, processes and timers. It yields
+# the cores to them, whose waits are bounded.
 windows_build="$root/build-windows-test"
 # One wine server for the whole run, so that each test program starts in a fraction of a second.
 export WINEPREFIX="$windows_build/wine" WINEDEBUG=-all
@@ -34,7 +35,7 @@ windows_build_log="$windows_build.log"
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVALT_WERROR=ON -DKOVALT_UPDATE_PUBKEY="$(base64 -w0 "$keys/minisign.pub")" \
     -DKOVALT_RELEASE_SECRET_KEY="$keys/minisign.key" -DKOVALT_SCENE_FROM="$build/generated"
   wineserver -p
-  cmake --build "$windows_build"
+  nice -n 10 cmake --build "$windows_build"
 ) >"$windows_build_log" 2>&1 &
 windows_build_job=$!
 

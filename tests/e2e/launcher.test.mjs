@@ -78,7 +78,9 @@ after(async () => {
   if (stack) await stack.stop();
 });
 
-test('first start: finds the game through Steam, shows the server and brings the build into line', { skip: SKIP, timeout: 180000 }, async () => {
+// The first start allows for one page process that stalls while the software-drawn scene starts: the
+// launcher replaces it after two minutes.
+test('first start: finds the game through Steam, shows the server and brings the build into line', { skip: SKIP, timeout: 360000 }, async () => {
   const { paths, files } = stack;
   session = await openLauncher(stack);
   const page = session.inspector;
@@ -87,7 +89,7 @@ test('first start: finds the game through Steam, shows the server and brings the
        up: KLA.st.up, online: KLA.st.online, slots: KLA.st.slots, clock: KLA.st.clock, ping: KLA.st.ping,
        built: KLA.st.built, mods: KLA.st.mods, dir: KLA.st.opt.dir, deny: KLA.st.deny,
        cover: document.getElementById('load').className }`,
-    { timeoutMs: 150000, what: 'the first build check' });
+    { timeoutMs: 300000, what: 'the first build check' });
 
   assert.match(state.cover, /\boff\b/, 'the loading cover is lifted');
   assert.equal(state.dir, paths.gameDir, 'the game folder comes from the second Steam library');

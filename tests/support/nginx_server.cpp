@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 namespace kovalt::test {
@@ -18,13 +19,13 @@ bool accepts_connections(int port) {
   return socket.has_value();
 }
 
-constexpr const char* kMarkerPath = "/.kovalt-log-marker";
+constexpr std::string_view kMarkerPath = "/.kovalt-log-marker-";
 
-// Asks for the marker path and waits for the answer.
-void request_marker(std::uint16_t port) {
+// Asks for a marker path of its own and waits for the answer.
+void request_marker(std::uint16_t port, const std::string& path) {
   const auto socket = connect_loopback(port);
   if (!socket) return;
-  send_all(*socket, std::string("GET ") + kMarkerPath + " HTTP/1.0\r\n\r\n");
+  send_all(*socket, "GET " + path + " HTTP/1.0\r\n\r\n");
   char buffer[4096];
   while (receive(*socket, buffer, sizeof buffer) > 0) {
   }
@@ -70,7 +71,12 @@ bool NginxServer::start(const std::string& root, const std::string& server_snipp
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
     if (!nginx_->running()) return false;
-    if (accepts_connections(port_)) return true;
+    // Whoever answers may be another test's server that took the port first: only a request that this
+    // server logged shows that the port is its own.
+    if (accepts_connections(port_)) {
+      if (logged_marker()) return true;
+      break;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   nginx_.reset();
@@ -84,21 +90,29 @@ std::string NginxServer::url(const std::string& path) const {
 }
 
 std::vector<std::string> NginxServer::requests() const {
+  std::vector<std::string> lines;
+  logged_marker(&lines);
+  return lines;
+}
+
+bool NginxServer::logged_marker(std::vector<std::string>* lines) const {
   // nginx logs a request just after answering it, so a client may read the log too early. It serves one
   // request after another: once a marker request of our own is logged, every earlier one is too.
-  request_marker(port_);
+  const std::string marker = std::string(kMarkerPath) + std::to_string(++markers_sent_);
+  request_marker(port_, marker);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (true) {
-    std::vector<std::string> lines;
+    if (lines) lines->clear();
     bool marked = false;
     std::ifstream in(work_dir_ / "access.log");
     for (std::string line; std::getline(in, line);) {
-      if (line.find(kMarkerPath) == std::string::npos)
-        lines.push_back(line);
-      else
+      if (line.find(kMarkerPath) == std::string::npos) {
+        if (lines) lines->push_back(line);
+      } else if (line.find(marker + " ") != std::string::npos) {
         marked = true;
+      }
     }
-    if (marked || std::chrono::steady_clock::now() > deadline) return lines;
+    if (marked || std::chrono::steady_clock::now() > deadline) return marked;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }

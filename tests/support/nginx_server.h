@@ -5,6 +5,7 @@
 #include "support/linux_programs.h"
 #include "support/temp_dir.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -32,9 +33,13 @@ class NginxServer {
 
  private:
   bool start(const std::string& root, const std::string& server_snippet);
+  // Asks for a marker path of its own and waits until this server's log holds it; true once it does, with
+  // the lines of the other requests before it in `lines` when given.
+  bool logged_marker(std::vector<std::string>* lines = nullptr) const;
 
   TempDir work_dir_;
   std::uint16_t port_ = 0;
+  mutable std::atomic<unsigned> markers_sent_ = 0;
   std::optional<LinuxProcess> nginx_;  // declared after the folder, so it stops before the folder goes
 };
 

@@ -32,6 +32,11 @@ async function pageSocket(port, pageUrl, deadline) {
   }
 }
 
+// A failure of the connection rather than of the expression.
+function unanswered(message) {
+  return Object.assign(new Error(message), { unanswered: true });
+}
+
 // Connects to the page; resolves to { evaluate(expression) → value, close() }.
 export async function connectInspector(port, { pageUrl = 'kovalt://localhost/index.html', timeoutMs = 30000 } = {}) {
   const deadline = Date.now() + timeoutMs;
@@ -56,7 +61,7 @@ export async function connectInspector(port, { pageUrl = 'kovalt://localhost/ind
   const closed = new Promise((resolve) => socket.once('close', resolve));
   await new Promise((resolve, reject) => { socket.once('open', resolve); socket.once('error', reject); });
   const targetId = await Promise.race([target, sleep(Math.max(0, deadline - Date.now())).then(() => { throw new Error('the inspector named no page target'); })]);
-  closed.then(() => { for (const waiter of pending.values()) waiter.reject(new Error('the inspector connection closed')); pending.clear(); });
+  closed.then(() => { for (const waiter of pending.values()) waiter.reject(unanswered('the inspector connection closed')); pending.clear(); });
 
   return {
     // The expression's value, passed through JSON (undefined stays undefined). A page whose thread is
@@ -67,7 +72,7 @@ export async function connectInspector(port, { pageUrl = 'kovalt://localhost/ind
       return new Promise((resolve, reject) => {
         const timer = setTimeout(() => {
           pending.delete(id);
-          reject(new Error(`the page gave no answer within ${timeoutMs} ms`));
+          reject(unanswered(`the page gave no answer within ${timeoutMs} ms`));
         }, timeoutMs);
         const settle = (done) => (value) => { clearTimeout(timer); done(value); };
         pending.set(id, { resolve: settle(resolve), reject: settle(reject) });
@@ -78,14 +83,36 @@ export async function connectInspector(port, { pageUrl = 'kovalt://localhost/ind
   };
 }
 
-// Evaluates `expression` until its value is truthy; returns that value.
+// Like connectInspector, but connects afresh after a try that the page did not answer: a page whose process
+// stalled and was replaced by the launcher is listed again as a new page.
+export async function connectFollowingInspector(port, options) {
+  let current = await connectInspector(port, options);
+  return {
+    async evaluate(expression, evaluateOptions) {
+      current ??= await connectInspector(port, options);
+      try {
+        return await current.evaluate(expression, evaluateOptions);
+      } catch (error) {
+        if (error.unanswered) {
+          current.close();
+          current = null;
+        }
+        throw error;
+      }
+    },
+    close() { return current ? current.close() : Promise.resolve(); },
+  };
+}
+
+// Evaluates `expression` until its value is truthy; returns that value. Each try is bounded, so that the
+// page's replacement is reached when the page process stalls meanwhile.
 export async function waitFor(inspector, expression, { timeoutMs = 60000, what = expression } = {}) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     let value;
     let failure;
     try {
-      value = await inspector.evaluate(expression);
+      value = await inspector.evaluate(expression, { timeoutMs: Math.max(1000, Math.min(20000, deadline - Date.now())) });
       if (value) return value;
     } catch (error) {
       failure = error;

@@ -1,7 +1,7 @@
 // One run of the real launcher against the local stack: its process, its window, and its page through
 // the remote inspector.
 import { freePort } from '../../../tools/local-stack/free_port.mjs';
-import { connectInspector } from './inspector.mjs';
+import { connectFollowingInspector } from './inspector.mjs';
 import { windowOf } from './x11.mjs';
 
 // A pause that does not keep the test process alive by itself.
@@ -19,7 +19,8 @@ export async function openLauncher(stack) {
   // Waits for `step` unless the launcher ends first (the step's own later failure then goes unheard).
   const beforeEnd = (step) => { step.catch(() => {}); return Promise.race([step, ended]); };
   try {
-    const inspector = await beforeEnd(connectInspector(port));
+    // A page process that stalls before its page is listed is replaced by the launcher after two minutes.
+    const inspector = await beforeEnd(connectFollowingInspector(port, { timeoutMs: 180000 }));
     const windowId = await beforeEnd(windowOf(child.pid));
     return {
       pid: child.pid, startedAt, inspector, windowId, exited,
