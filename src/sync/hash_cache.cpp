@@ -22,10 +22,64 @@ std::optional<HashCacheEntry> read_entry(const simdjson::dom::element& value) {
   const auto mtime = unsigned_integer(array.at(1).value_unsafe());
   const auto sha256 = text_value(array.at(2).value_unsafe());
   if (!size || !mtime || !sha256) return std::nullopt;
-  return HashCacheEntry{*size, *mtime, std::string(*sha256)};
+  return HashCacheEntry{*size, *mtime, *sha256};
 }
 
 }  // namespace
+
+HashCache::HashCache(std::initializer_list<std::pair<std::string_view, HashCacheEntry>> entries) {
+  for (const auto& [key, entry] : entries) assign(key, entry);
+}
+
+std::optional<HashCacheEntry> HashCache::find(std::string_view key) const {
+  const auto number = index_.find(key, [&](std::uint32_t n) { return text(records_[n].key); });
+  if (!number) return std::nullopt;
+  return entry_of(records_[*number]);
+}
+
+bool HashCache::assign(std::string_view key, const HashCacheEntry& entry) {
+  const auto number = index_.find(key, [&](std::uint32_t n) { return text(records_[n].key); });
+  if (!number) {
+    index_.add(static_cast<std::uint32_t>(records_.size()), key);
+    records_.push_back({keep(key), keep(entry.sha256), entry.size, entry.mtime});
+    return true;
+  }
+  auto& record = records_[*number];
+  if (entry_of(record) == entry) return false;
+  if (text(record.sha256) != entry.sha256) record.sha256 = keep(entry.sha256);
+  record.size = entry.size;
+  record.mtime = entry.mtime;
+  return true;
+}
+
+void HashCache::reserve(std::size_t count) {
+  records_.reserve(count);
+  index_.reserve(count);
+}
+
+std::vector<std::pair<std::string_view, HashCacheEntry>> HashCache::sorted_entries() const {
+  std::vector<std::pair<std::string_view, HashCacheEntry>> entries;
+  entries.reserve(records_.size());
+  for (const auto& record : records_) entries.emplace_back(text(record.key), entry_of(record));
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return entries;
+}
+
+bool HashCache::operator==(const HashCache& other) const {
+  return size() == other.size() && std::all_of(records_.begin(), records_.end(), [&](const Record& record) {
+           return other.find(text(record.key)) == entry_of(record);
+         });
+}
+
+HashCache::Text HashCache::keep(std::string_view text) {
+  const Text kept{texts_.size(), text.size()};
+  texts_ += text;
+  return kept;
+}
+
+HashCacheEntry HashCache::entry_of(const Record& record) const {
+  return {record.size, record.mtime, text(record.sha256)};
+}
 
 HashCache load_hash_cache(const std::filesystem::path& file) {
   JsonDocument reader;
@@ -40,24 +94,20 @@ HashCache load_hash_cache(const std::filesystem::path& file, JsonDocument& reade
   for (const auto member : members) {
     auto entry = read_entry(member.value);
     if (!entry) return {};
-    cache.insert_or_assign(std::string(member.key), std::move(*entry));
+    cache.assign(member.key, *entry);
   }
   return cache;
 }
 
 void save_hash_cache(const std::filesystem::path& file, const HashCache& cache) {
-  std::vector<const HashCache::value_type*> members;
-  members.reserve(cache.size());
-  for (const auto& member : cache) members.push_back(&member);
-  std::sort(members.begin(), members.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
   PrettyJsonWriter writer;
   writer.begin_object();
-  for (const auto* member : members) {
-    writer.name(member->first);
+  for (const auto& [key, entry] : cache.sorted_entries()) {
+    writer.name(key);
     writer.begin_array();
-    writer.number(member->second.size);
-    writer.number(member->second.mtime);
-    writer.text(member->second.sha256);
+    writer.number(entry.size);
+    writer.number(entry.mtime);
+    writer.text(entry.sha256);
     writer.end_array();
   }
   writer.end_object();

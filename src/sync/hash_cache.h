@@ -3,24 +3,68 @@
 #pragma once
 
 #include "sync/json_document.h"
+#include "sync/text_index.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
+#include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace kovalt {
 
 struct HashCacheEntry {
   std::uint64_t size = 0;
   std::uint64_t mtime = 0;  // whole Unix seconds
-  std::string sha256;
+  std::string_view sha256;  // given to the cache: copied; taken from it: the cache's text, until it changes
 
   bool operator==(const HashCacheEntry&) const = default;
 };
 
-// Keyed by the file's manifest path, lower-cased.
-using HashCache = std::unordered_map<std::string, HashCacheEntry>;
+// Keyed by the file's manifest path, lower-cased. Keys and digests live in one text, so that the tens of
+// thousands of entries of a large build cost no allocation each.
+class HashCache {
+ public:
+  HashCache() = default;
+  HashCache(std::initializer_list<std::pair<std::string_view, HashCacheEntry>> entries);
+
+  std::optional<HashCacheEntry> find(std::string_view key) const;
+  // Inserts or replaces the key's entry; whether that changed the cache.
+  bool assign(std::string_view key, const HashCacheEntry& entry);
+
+  std::size_t size() const { return records_.size(); }
+  bool empty() const { return records_.empty(); }
+  void reserve(std::size_t count);
+
+  // Every entry, in ascending byte order of the keys.
+  std::vector<std::pair<std::string_view, HashCacheEntry>> sorted_entries() const;
+
+  bool operator==(const HashCache& other) const;
+
+ private:
+  struct Text {
+    std::size_t offset = 0;
+    std::size_t size = 0;
+  };
+  struct Record {
+    Text key;
+    Text sha256;
+    std::uint64_t size = 0;
+    std::uint64_t mtime = 0;
+  };
+
+  std::string_view text(Text part) const { return std::string_view(texts_).substr(part.offset, part.size); }
+  Text keep(std::string_view text);
+  HashCacheEntry entry_of(const Record& record) const;
+
+  std::string texts_;  // keys and digests, one after the other; a replaced digest stays unused
+  std::vector<Record> records_;
+  TextIndex index_;  // record numbers by key
+};
 
 // The whole file or nothing: any malformed member gives an empty cache.
 HashCache load_hash_cache(const std::filesystem::path& file);

@@ -59,6 +59,23 @@ TEST(HashCacheSave, WritesSortedMembersOfThreeElementsThatLoadAgain) {
   EXPECT_EQ(load_hash_cache(dir / "hashes.json"), cache);
 }
 
+TEST(HashCacheEntries, AreFoundByExactKeyAndReplacedInPlaceAmongThousands) {
+  HashCache cache;
+  const auto key = [](int i) { return "@cf/addons/" + std::to_string(i) + ".pbo"; };
+  for (int i = 0; i < 5000; ++i) EXPECT_TRUE(cache.assign(key(i), {1, 2, "x"}));
+  EXPECT_FALSE(cache.assign(key(7), {1, 2, "x"}));
+  EXPECT_TRUE(cache.assign(key(7), {1, 3, "x"}));
+  EXPECT_TRUE(cache.assign(key(8), {1, 2, kHash}));
+  EXPECT_EQ(cache.size(), 5000u);
+  for (int i = 0; i < 5000; ++i) {
+    const HashCacheEntry expected{1, i == 7 ? 3u : 2u, i == 8 ? std::string_view(kHash) : "x"};
+    EXPECT_EQ(cache.find(key(i)), expected) << i;
+  }
+  EXPECT_FALSE(cache.find("@CF/addons/1.pbo"));
+  EXPECT_FALSE(cache.find("@cf/addons/1.pb"));
+  EXPECT_FALSE(cache.find(""));
+}
+
 TEST(HashCacheMtime, TimesUpToTheStartOf1970AreZero) {
   EXPECT_EQ(cache_mtime(-86400), 0u);
   EXPECT_EQ(cache_mtime(-1), 0u);
