@@ -99,7 +99,7 @@ BuildCheck start_file_phase(platform::AppHandle& app, const std::filesystem::pat
                    cache_file,
                    std::move(mods),
                    std::move(files),
-                   load_hash_cache(cache_file, manifest),
+                   load_hash_cache(cache_file, std::move(manifest)),
                    SyncProgress(app, std::move(statuses), std::string(sync_messages::checking_files))};
   for (const auto& file : check.files) check.progress.total += file.size;
   return check;

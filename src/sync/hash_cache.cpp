@@ -8,6 +8,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace kovalt {
@@ -32,70 +33,68 @@ HashCache::HashCache(std::initializer_list<std::pair<std::string_view, HashCache
 }
 
 std::optional<HashCacheEntry> HashCache::find(std::string_view key) const {
-  const auto number = index_.find(key, [&](std::uint32_t n) { return text(records_[n].key); });
+  const auto number = number_of(key);
   if (!number) return std::nullopt;
-  return entry_of(records_[*number]);
+  return records_[*number].entry;
 }
 
 bool HashCache::assign(std::string_view key, const HashCacheEntry& entry) {
-  const auto number = index_.find(key, [&](std::uint32_t n) { return text(records_[n].key); });
+  const auto number = number_of(key);
   if (!number) {
-    index_.add(static_cast<std::uint32_t>(records_.size()), key);
-    records_.push_back({keep(key), keep(entry.sha256), entry.size, entry.mtime});
+    add(keep(key), {entry.size, entry.mtime, keep(entry.sha256)});
     return true;
   }
-  auto& record = records_[*number];
-  if (entry_of(record) == entry) return false;
-  if (text(record.sha256) != entry.sha256) record.sha256 = keep(entry.sha256);
-  record.size = entry.size;
-  record.mtime = entry.mtime;
+  auto& kept = records_[*number].entry;
+  if (kept == entry) return false;
+  if (kept.sha256 != entry.sha256) kept.sha256 = keep(entry.sha256);
+  kept.size = entry.size;
+  kept.mtime = entry.mtime;
   return true;
-}
-
-void HashCache::reserve(std::size_t count) {
-  records_.reserve(count);
-  index_.reserve(count);
 }
 
 std::vector<std::pair<std::string_view, HashCacheEntry>> HashCache::sorted_entries() const {
   std::vector<std::pair<std::string_view, HashCacheEntry>> entries;
   entries.reserve(records_.size());
-  for (const auto& record : records_) entries.emplace_back(text(record.key), entry_of(record));
+  for (const auto& record : records_) entries.emplace_back(record.key, record.entry);
   std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   return entries;
 }
 
 bool HashCache::operator==(const HashCache& other) const {
   return size() == other.size() && std::all_of(records_.begin(), records_.end(), [&](const Record& record) {
-           return other.find(text(record.key)) == entry_of(record);
+           return other.find(record.key) == record.entry;
          });
 }
 
-HashCache::Text HashCache::keep(std::string_view text) {
-  const Text kept{texts_.size(), text.size()};
-  texts_ += text;
-  return kept;
+std::optional<std::uint32_t> HashCache::number_of(std::string_view key) const {
+  return index_.find(key, [&](std::uint32_t number) { return records_[number].key; });
 }
 
-HashCacheEntry HashCache::entry_of(const Record& record) const {
-  return {record.size, record.mtime, text(record.sha256)};
+void HashCache::add(std::string_view key, const HashCacheEntry& entry) {
+  index_.add(static_cast<std::uint32_t>(records_.size()), key);
+  records_.push_back({key, entry});
 }
 
-HashCache load_hash_cache(const std::filesystem::path& file) {
-  JsonDocument reader;
-  return load_hash_cache(file, reader);
-}
+std::string_view HashCache::keep(std::string_view text) { return own_texts_.emplace_back(text); }
 
-HashCache load_hash_cache(const std::filesystem::path& file, JsonDocument& reader) {
+HashCache load_hash_cache(const std::filesystem::path& file) { return load_hash_cache(file, JsonDocument()); }
+
+HashCache load_hash_cache(const std::filesystem::path& file, JsonDocument reader) {
   simdjson::dom::object members;
   if (!reader.read_file_again(file, document_limits::kBuildDocument) || reader.root().get(members)) return {};
   HashCache cache;
-  cache.reserve(members.size());
+  cache.records_.reserve(members.size());
+  cache.index_.reserve(members.size());
   for (const auto member : members) {
-    auto entry = read_entry(member.value);
+    const auto entry = read_entry(member.value);
     if (!entry) return {};
-    cache.assign(member.key, *entry);
+    // A name given again counts by its last value, as every other reader of the file sees it.
+    if (const auto number = cache.number_of(member.key))
+      cache.records_[*number].entry = *entry;
+    else
+      cache.add(member.key, *entry);
   }
+  cache.source_ = std::move(reader);
   return cache;
 }
 

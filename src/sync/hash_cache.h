@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
@@ -25,8 +26,9 @@ struct HashCacheEntry {
   bool operator==(const HashCacheEntry&) const = default;
 };
 
-// Keyed by the file's manifest path, lower-cased. Keys and digests live in one text, so that the tens of
-// thousands of entries of a large build cost no allocation each.
+// Keyed by the file's manifest path, lower-cased. The entries read from the file stay in the document they
+// were read into, and a flat index finds them, so that the tens of thousands of entries of a large build
+// are neither copied nor allocated one by one.
 class HashCache {
  public:
   HashCache() = default;
@@ -38,7 +40,6 @@ class HashCache {
 
   std::size_t size() const { return records_.size(); }
   bool empty() const { return records_.empty(); }
-  void reserve(std::size_t count);
 
   // Every entry, in ascending byte order of the keys.
   std::vector<std::pair<std::string_view, HashCacheEntry>> sorted_entries() const;
@@ -46,30 +47,27 @@ class HashCache {
   bool operator==(const HashCache& other) const;
 
  private:
-  struct Text {
-    std::size_t offset = 0;
-    std::size_t size = 0;
-  };
+  friend HashCache load_hash_cache(const std::filesystem::path& file, JsonDocument reader);
+
   struct Record {
-    Text key;
-    Text sha256;
-    std::uint64_t size = 0;
-    std::uint64_t mtime = 0;
+    std::string_view key;
+    HashCacheEntry entry;
   };
 
-  std::string_view text(Text part) const { return std::string_view(texts_).substr(part.offset, part.size); }
-  Text keep(std::string_view text);
-  HashCacheEntry entry_of(const Record& record) const;
+  std::optional<std::uint32_t> number_of(std::string_view key) const;
+  void add(std::string_view key, const HashCacheEntry& entry);
+  std::string_view keep(std::string_view text);
 
-  std::string texts_;  // keys and digests, one after the other; a replaced digest stays unused
+  JsonDocument source_;                // holds the texts of the entries read from the file
+  std::deque<std::string> own_texts_;  // of the entries given since; their places never move
   std::vector<Record> records_;
   TextIndex index_;  // record numbers by key
 };
 
 // The whole file or nothing: any malformed member gives an empty cache.
 HashCache load_hash_cache(const std::filesystem::path& file);
-// The same, read in the memory of a document that is no longer needed (which is then the file's).
-HashCache load_hash_cache(const std::filesystem::path& file, JsonDocument& reader);
+// The same, read in the memory of a document that is no longer needed, which the cache then keeps.
+HashCache load_hash_cache(const std::filesystem::path& file, JsonDocument reader);
 
 // Best effort: a failed write is ignored, the next save writes the whole cache again.
 void save_hash_cache(const std::filesystem::path& file, const HashCache& cache);

@@ -18,6 +18,14 @@ namespace kovalt {
 
 namespace {
 
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+// Where the next separator stands from `start` on: a plain test per character, as paths have few of them.
+std::size_t separator_from(std::string_view path, std::size_t start) {
+  const auto found = std::find_if(path.begin() + static_cast<std::ptrdiff_t>(start), path.end(), is_separator);
+  return found == path.end() ? std::string_view::npos : static_cast<std::size_t>(found - path.begin());
+}
+
 // The path with "/" between its components and without "." components, so that one file has one path: where
 // it is placed, its hash cache key and the wanted paths that the cleanup compares a folder listing with all
 // agree. Nothing when a component is empty or "..", so that the path stays below the folder it is joined
@@ -29,7 +37,7 @@ std::optional<std::string> normal_relative_path(std::string_view path) {
   normal.reserve(path.size());
   std::size_t start = 0;
   while (true) {
-    const std::size_t separator = path.find_first_of("/\\", start);
+    const std::size_t separator = separator_from(path, start);
     const std::string_view component =
         path.substr(start, separator == std::string_view::npos ? separator : separator - start);
     if (component != ".") {

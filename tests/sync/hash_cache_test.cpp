@@ -13,9 +13,12 @@ namespace {
 const std::string kHash(64, 'b');
 
 TEST(HashCacheLoad, TakesTheWholeFileOrNothing) {
-  const std::pair<std::string, HashCache> cases[] = {
+  using Entries = std::vector<std::pair<std::string_view, HashCacheEntry>>;  // in ascending key order
+  const std::pair<std::string, Entries> cases[] = {
       {R"({"@cf/a.pbo": [12, 1700000000, "x"], "@CF/B": [0, 0, ""]})",
-       {{"@cf/a.pbo", {12, 1700000000, "x"}}, {"@CF/B", {0, 0, ""}}}},
+       {{"@CF/B", {0, 0, ""}}, {"@cf/a.pbo", {12, 1700000000, "x"}}}},
+      {R"({"@cf/a": [12, 1, "x"], "@cf/b": [1, 1, "y"], "@cf/a": [13, 2, "z"]})",
+       {{"@cf/a", {13, 2, "z"}}, {"@cf/b", {1, 1, "y"}}}},
       {R"({"@cf/a": [12, 1, "x"], "@cf/b": [12, "x"]})", {}},
       {R"({"@cf/a": [12, 1, "x"], "@cf/b": [12, 1, "x", 4]})", {}},
       {R"({"@cf/a": [12, 1, "x"], "@cf/b": [-1, 1, "x"]})", {}},
@@ -34,7 +37,7 @@ TEST(HashCacheLoad, TakesTheWholeFileOrNothing) {
   for (const auto& [text, expected] : cases) {
     test::TempDir dir;
     test::write_file(dir / "hashes.json", text);
-    EXPECT_EQ(load_hash_cache(dir / "hashes.json"), expected) << text;
+    EXPECT_EQ(load_hash_cache(dir / "hashes.json").sorted_entries(), expected) << text;
   }
   test::TempDir dir;
   EXPECT_TRUE(load_hash_cache(dir / "missing.json").empty());
