@@ -59,7 +59,7 @@ class StrayRemoval {
   }
 
   const BuildCheck& check_;
-  TextIndex wanted_;  // file numbers by their paths below the build folder, as the manifest spells them
+  TextIndex<> wanted_;  // file numbers by their paths below the build folder, as the manifest spells them
   std::optional<std::set<platform::FileIdentity>> wanted_files_;
 };
 

@@ -61,7 +61,7 @@ class HashCache {
   JsonDocument source_;                // holds the texts of the entries read from the file
   std::deque<std::string> own_texts_;  // of the entries given since; their places never move
   std::vector<Record> records_;
-  TextIndex index_;  // record numbers by key
+  TextIndex<> index_;  // record numbers by key
 };
 
 // The whole file or nothing: any malformed member gives an empty cache.
