@@ -21,7 +21,7 @@ namespace kovalt {
 struct HashCacheEntry {
   std::uint64_t size = 0;
   std::uint64_t mtime = 0;  // whole Unix seconds
-  std::string_view sha256;  // given to the cache: copied; taken from it: the cache's text, until it changes
+  std::string_view sha256;  // given to the cache: copied; taken from it: the cache's own, while the cache lives
 
   bool operator==(const HashCacheEntry&) const = default;
 };
