@@ -14,6 +14,7 @@
 #include "sync/sha256.h"
 #include "sync/sync_build.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -213,13 +214,6 @@ int run_benchmarks(int argc, char** argv) {
     for (const auto& entry : full.entries)
       list << (full_game / "!KovaltOrska" / entry["path"].get<std::string>()).string() << '\0';
   }
-  Run full_ours, full_reference;
-  if (wanted("full")) std::tie(full_ours, full_reference) =
-      best_of(3, [&] { return in_child([&] { return check(full_game, full_config, false); }); },
-              [&] { return shell("xargs -0 -n 1000 sha256sum < " + list_file + " > /dev/null"); });
-  if (wanted("full")) report("full check, 1 GiB + 5,000 files", full_ours, full_reference, full_ours.seconds / full_reference.seconds,
-         "target <= 1.15");
-
   // 2. Quick check: 20,000 unchanged small files whose hashes the cache holds.
   const fs::path quick_game = work / "quick" / "steamapps" / "common" / "DayZ";
   fs::create_directories(quick_game);
@@ -233,19 +227,8 @@ int run_benchmarks(int argc, char** argv) {
   std::ofstream(storage / "quick" / "manifest.json") << nlohmann::json{{"files", quick.entries}}.dump();
   }
   const Config quick_config = bench_config(nginx.url("/quick/manifest.json"));
-  if (wanted("quick") && in_child([&] { return check(quick_game, quick_config, false); }).status != 0)
-    return 1;  // fills the cache
-  Run quick_ours, quick_reference;
-  if (wanted("quick")) std::tie(quick_ours, quick_reference) = best_of(
-      5, [&] { return in_child([&] { return check(quick_game, quick_config, true); }); },
-      [&] { return shell("find " + (quick_game / "!KovaltOrska").string() + " -printf '%s %T@\\n' > /dev/null"); });
-  if (wanted("quick"))
-    report("quick check, 20,000 files", quick_ours, quick_reference, quick_ours.seconds / quick_reference.seconds,
-           "target <= 2");
-
   // 3. Fresh download of the 200 large files (1000 MiB) from nginx; curl fetches the same files into a
   // folder of its own over one connection.
-  Build download;
   nlohmann::json big_entries = nlohmann::json::array();
   for (const auto& entry : full.entries)
     if (entry["size"].get<std::uint64_t>() == (5u << 20)) big_entries.push_back(entry);
@@ -258,6 +241,33 @@ int run_benchmarks(int argc, char** argv) {
     const std::string asset = entry["asset"];
     curl_command += " -o " + (curl_dir / asset).string() + " " + nginx.url("/full/" + asset);
   }
+  // A launcher holds none of the generated builds: they are released, and their memory given back, before
+  // the checks are forked, so that a check does not copy the parent's pages that its allocations reuse.
+  full = Build();
+  quick = Build();
+  big_entries = nlohmann::json();
+  malloc_trim(0);
+
+  Run full_ours, full_reference;
+  if (wanted("full"))
+    std::tie(full_ours, full_reference) = best_of(
+        3, [&] { return in_child([&] { return check(full_game, full_config, false); }); },
+        [&] { return shell("xargs -0 -n 1000 sha256sum < " + list_file + " > /dev/null"); });
+  if (wanted("full"))
+    report("full check, 1 GiB + 5,000 files", full_ours, full_reference, full_ours.seconds / full_reference.seconds,
+           "target <= 1.15");
+
+  if (wanted("quick") && in_child([&] { return check(quick_game, quick_config, false); }).status != 0)
+    return 1;  // fills the cache
+  Run quick_ours, quick_reference;
+  if (wanted("quick"))
+    std::tie(quick_ours, quick_reference) = best_of(
+        5, [&] { return in_child([&] { return check(quick_game, quick_config, true); }); },
+        [&] { return shell("find " + (quick_game / "!KovaltOrska").string() + " -printf '%s %T@\\n' > /dev/null"); });
+  if (wanted("quick"))
+    report("quick check, 20,000 files", quick_ours, quick_reference, quick_ours.seconds / quick_reference.seconds,
+           "target <= 2");
+
   Run down_ours, down_reference;
   if (wanted("download")) std::tie(down_ours, down_reference) = best_of(
       3,

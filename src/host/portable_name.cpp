@@ -27,13 +27,27 @@ bool is_device_name(std::string_view name) {
          number == "\u00B3";
 }
 
+// Control characters and those that Windows reserves for paths, wildcards and redirection.
+bool is_unheld_character(char c) {
+  switch (c) {
+    case '<':
+    case '>':
+    case ':':
+    case '"':
+    case '/':
+    case '\\':
+    case '|':
+    case '?':
+    case '*': return true;
+    default: return static_cast<unsigned char>(c) < 0x20;
+  }
+}
+
 }  // namespace
 
 bool is_portable_name(std::string_view name) {
   if (name.empty() || name.ends_with('.') || name.ends_with(' ')) return false;  // "." and ".." too
-  const bool has_unheld_character = std::any_of(name.begin(), name.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x20 || std::string_view(R"(<>:"/\|?*)").find(c) != std::string_view::npos;
-  });
+  const bool has_unheld_character = std::any_of(name.begin(), name.end(), is_unheld_character);
   return !has_unheld_character && !is_device_name(name);
 }
 

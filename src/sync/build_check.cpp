@@ -79,11 +79,8 @@ void remember_placed_file(BuildCheck& check, const ManifestFile& file, const std
   remember_hash(check, fold_case(file.path), {file.size, cache_mtime(meta->modified_unix_secs), digest});
 }
 
-void remember_hash(BuildCheck& check, const std::string& key, HashCacheEntry entry) {
-  auto& slot = check.cache[key];
-  if (slot == entry) return;
-  slot = std::move(entry);
-  check.cache_changed = true;
+void remember_hash(BuildCheck& check, std::string_view key, const HashCacheEntry& entry) {
+  if (check.cache.assign(key, entry)) check.cache_changed = true;
 }
 
 void save_changed_hash_cache(BuildCheck& check) {

@@ -62,7 +62,7 @@ std::optional<ErrorText> place_verified_file(BuildCheck& check, const ManifestFi
 std::optional<ErrorText> stop_check();
 
 // Records what the check learned of a file under its cache key.
-void remember_hash(BuildCheck& check, const std::string& key, HashCacheEntry entry);
+void remember_hash(BuildCheck& check, std::string_view key, const HashCacheEntry& entry);
 
 // Records a placed, verified file in the hash cache with the time it has on disk now.
 void remember_placed_file(BuildCheck& check, const ManifestFile& file, const std::string& digest);

@@ -4,11 +4,12 @@
 #include "platform/folder_handle.h"
 #include "sync/partial_file.h"
 #include "sync/result_text.h"
+#include "sync/text_index.h"
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string_view>
-#include <unordered_set>
 
 namespace kovalt {
 
@@ -17,7 +18,9 @@ namespace {
 class StrayRemoval {
  public:
   explicit StrayRemoval(const BuildCheck& check) : check_(check) {
-    for (const auto& file : check.files) wanted_.insert(file.path);
+    wanted_.reserve(check.files.size());
+    for (std::uint32_t i = 0; i < check.files.size(); ++i)
+      if (!is_listed(check.files[i].path)) wanted_.add(i, check.files[i].path);
   }
 
   // Removes the strays below the open folder, whose path below the build folder is `relative`.
@@ -39,7 +42,7 @@ class StrayRemoval {
 
  private:
   bool is_wanted(const platform::FolderHandle& folder, std::string_view name, const std::string& relative) {
-    if (wanted_.contains(relative)) return true;
+    if (is_listed(relative)) return true;
     // A file on disk spelt otherwise may still be one of them: on Windows other letter case and an 8.3 short
     // name of a folder reach the same file. What the file system resolves decides; looked up once, when needed.
     if (!wanted_files_) {
@@ -51,8 +54,12 @@ class StrayRemoval {
     return identity && wanted_files_->contains(*identity);
   }
 
+  bool is_listed(std::string_view relative) const {
+    return wanted_.find(relative, [&](std::uint32_t i) { return std::string_view(check_.files[i].path); }).has_value();
+  }
+
   const BuildCheck& check_;
-  std::unordered_set<std::string_view> wanted_;  // below the build folder, as the manifest spells them
+  TextIndex<> wanted_;  // file numbers by their paths below the build folder, as the manifest spells them
   std::optional<std::set<platform::FileIdentity>> wanted_files_;
 };
 

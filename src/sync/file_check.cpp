@@ -28,9 +28,9 @@ std::variant<bool, ErrorText> file_is_good(BuildCheck& check, platform::OpenFold
   const std::uint64_t mtime = cache_mtime(meta->modified_unix_secs);
   if (quick) {
     const auto cached = check.cache.find(key);
-    if (cached != check.cache.end() && cached->second.size == meta->size && cached->second.mtime == mtime) {
+    if (cached && cached->size == meta->size && cached->mtime == mtime) {
       progress.done += meta->size;
-      return cached->second.sha256 == file.sha256;
+      return cached->sha256 == file.sha256;
     }
   }
   // Read from where it was examined, never through a link put there meanwhile.
@@ -99,7 +99,7 @@ BuildCheck start_file_phase(platform::AppHandle& app, const std::filesystem::pat
                    cache_file,
                    std::move(mods),
                    std::move(files),
-                   load_hash_cache(cache_file, manifest),
+                   load_hash_cache(cache_file, std::move(manifest)),
                    SyncProgress(app, std::move(statuses), std::string(sync_messages::checking_files))};
   for (const auto& file : check.files) check.progress.total += file.size;
   return check;

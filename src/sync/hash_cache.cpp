@@ -8,6 +8,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace kovalt {
@@ -22,42 +23,90 @@ std::optional<HashCacheEntry> read_entry(const simdjson::dom::element& value) {
   const auto mtime = unsigned_integer(array.at(1).value_unsafe());
   const auto sha256 = text_value(array.at(2).value_unsafe());
   if (!size || !mtime || !sha256) return std::nullopt;
-  return HashCacheEntry{*size, *mtime, std::string(*sha256)};
+  return HashCacheEntry{*size, *mtime, *sha256};
 }
 
 }  // namespace
 
-HashCache load_hash_cache(const std::filesystem::path& file) {
-  JsonDocument reader;
-  return load_hash_cache(file, reader);
+HashCache::HashCache(std::initializer_list<std::pair<std::string_view, HashCacheEntry>> entries) {
+  for (const auto& [key, entry] : entries) assign(key, entry);
 }
 
-HashCache load_hash_cache(const std::filesystem::path& file, JsonDocument& reader) {
+std::optional<HashCacheEntry> HashCache::find(std::string_view key) const {
+  const auto number = number_of(key);
+  if (!number) return std::nullopt;
+  return records_[*number].entry;
+}
+
+bool HashCache::assign(std::string_view key, const HashCacheEntry& entry) {
+  const auto number = number_of(key);
+  if (!number) {
+    add(keep(key), {entry.size, entry.mtime, keep(entry.sha256)});
+    return true;
+  }
+  auto& kept = records_[*number].entry;
+  if (kept == entry) return false;
+  if (kept.sha256 != entry.sha256) kept.sha256 = keep(entry.sha256);
+  kept.size = entry.size;
+  kept.mtime = entry.mtime;
+  return true;
+}
+
+std::vector<std::pair<std::string_view, HashCacheEntry>> HashCache::sorted_entries() const {
+  std::vector<std::pair<std::string_view, HashCacheEntry>> entries;
+  entries.reserve(records_.size());
+  for (const auto& record : records_) entries.emplace_back(record.key, record.entry);
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return entries;
+}
+
+bool HashCache::operator==(const HashCache& other) const {
+  return size() == other.size() && std::all_of(records_.begin(), records_.end(), [&](const Record& record) {
+           return other.find(record.key) == record.entry;
+         });
+}
+
+std::optional<std::uint32_t> HashCache::number_of(std::string_view key) const {
+  return index_.find(key, [&](std::uint32_t number) { return records_[number].key; });
+}
+
+void HashCache::add(std::string_view key, const HashCacheEntry& entry) {
+  index_.add(static_cast<std::uint32_t>(records_.size()), key);
+  records_.push_back({key, entry});
+}
+
+std::string_view HashCache::keep(std::string_view text) { return own_texts_.emplace_back(text); }
+
+HashCache load_hash_cache(const std::filesystem::path& file) { return load_hash_cache(file, JsonDocument()); }
+
+HashCache load_hash_cache(const std::filesystem::path& file, JsonDocument reader) {
   simdjson::dom::object members;
   if (!reader.read_file_again(file, document_limits::kBuildDocument) || reader.root().get(members)) return {};
   HashCache cache;
-  cache.reserve(members.size());
+  cache.records_.reserve(members.size());
+  cache.index_.reserve(members.size());
   for (const auto member : members) {
-    auto entry = read_entry(member.value);
+    const auto entry = read_entry(member.value);
     if (!entry) return {};
-    cache.insert_or_assign(std::string(member.key), std::move(*entry));
+    // A name given again counts by its last value, as every other reader of the file sees it.
+    if (const auto number = cache.number_of(member.key))
+      cache.records_[*number].entry = *entry;
+    else
+      cache.add(member.key, *entry);
   }
+  cache.source_ = std::move(reader);
   return cache;
 }
 
 void save_hash_cache(const std::filesystem::path& file, const HashCache& cache) {
-  std::vector<const HashCache::value_type*> members;
-  members.reserve(cache.size());
-  for (const auto& member : cache) members.push_back(&member);
-  std::sort(members.begin(), members.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
   PrettyJsonWriter writer;
   writer.begin_object();
-  for (const auto* member : members) {
-    writer.name(member->first);
+  for (const auto& [key, entry] : cache.sorted_entries()) {
+    writer.name(key);
     writer.begin_array();
-    writer.number(member->second.size);
-    writer.number(member->second.mtime);
-    writer.text(member->second.sha256);
+    writer.number(entry.size);
+    writer.number(entry.mtime);
+    writer.text(entry.sha256);
     writer.end_array();
   }
   writer.end_object();

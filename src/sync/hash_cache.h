@@ -3,29 +3,71 @@
 #pragma once
 
 #include "sync/json_document.h"
+#include "sync/text_index.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <initializer_list>
+#include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace kovalt {
 
 struct HashCacheEntry {
   std::uint64_t size = 0;
   std::uint64_t mtime = 0;  // whole Unix seconds
-  std::string sha256;
+  std::string_view sha256;  // given to the cache: copied; taken from it: the cache's own, while the cache lives
 
   bool operator==(const HashCacheEntry&) const = default;
 };
 
-// Keyed by the file's manifest path, lower-cased.
-using HashCache = std::unordered_map<std::string, HashCacheEntry>;
+// Keyed by the file's manifest path, lower-cased. The entries read from the file stay in the document they
+// were read into, and a flat index finds them, so that the tens of thousands of entries of a large build
+// are neither copied nor allocated one by one.
+class HashCache {
+ public:
+  HashCache() = default;
+  HashCache(std::initializer_list<std::pair<std::string_view, HashCacheEntry>> entries);
+
+  std::optional<HashCacheEntry> find(std::string_view key) const;
+  // Inserts or replaces the key's entry; whether that changed the cache.
+  bool assign(std::string_view key, const HashCacheEntry& entry);
+
+  std::size_t size() const { return records_.size(); }
+  bool empty() const { return records_.empty(); }
+
+  // Every entry, in ascending byte order of the keys.
+  std::vector<std::pair<std::string_view, HashCacheEntry>> sorted_entries() const;
+
+  bool operator==(const HashCache& other) const;
+
+ private:
+  friend HashCache load_hash_cache(const std::filesystem::path& file, JsonDocument reader);
+
+  struct Record {
+    std::string_view key;
+    HashCacheEntry entry;
+  };
+
+  std::optional<std::uint32_t> number_of(std::string_view key) const;
+  void add(std::string_view key, const HashCacheEntry& entry);
+  std::string_view keep(std::string_view text);
+
+  JsonDocument source_;                // holds the texts of the entries read from the file
+  std::deque<std::string> own_texts_;  // of the entries given since; their places never move
+  std::vector<Record> records_;
+  TextIndex<> index_;  // record numbers by key
+};
 
 // The whole file or nothing: any malformed member gives an empty cache.
 HashCache load_hash_cache(const std::filesystem::path& file);
-// The same, read in the memory of a document that is no longer needed (which is then the file's).
-HashCache load_hash_cache(const std::filesystem::path& file, JsonDocument& reader);
+// The same, read in the memory of a document that is no longer needed, which the cache then keeps.
+HashCache load_hash_cache(const std::filesystem::path& file, JsonDocument reader);
 
 // Best effort: a failed write is ignored, the next save writes the whole cache again.
 void save_hash_cache(const std::filesystem::path& file, const HashCache& cache);

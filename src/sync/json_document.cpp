@@ -35,10 +35,14 @@ bool JsonDocument::Parsed::parse(std::string_view text, bool padded, std::string
     return false;
   };
   if (text.starts_with(kByteOrderMark)) return refuse("the text starts with a byte-order mark");
-  // The memory of an earlier, larger text is used again.
+  // The memory of an earlier, larger text is used again. New memory has room to spare, so that a somewhat
+  // longer text read next (the hash cache after the manifest) is read more in memory that this one touched;
+  // only the text's own size when so much cannot be had.
   simdjson::error_code error = simdjson::SUCCESS;
-  if (parser.capacity() < text.size() || parser.max_depth() != platform::kMaxJsonNesting)
-    error = parser.allocate(text.size(), platform::kMaxJsonNesting);
+  if (parser.capacity() < text.size() || parser.max_depth() != platform::kMaxJsonNesting) {
+    error = parser.allocate(text.size() + text.size() / 2, platform::kMaxJsonNesting);
+    if (error) error = parser.allocate(text.size(), platform::kMaxJsonNesting);
+  }
   if (!error) error = parser.parse(text.data(), text.size(), !padded).get(root);
   if (error == simdjson::NUMBER_ERROR) {
     // An integer beyond 64 bits is a floating-point number to the general reader but an error to the fast

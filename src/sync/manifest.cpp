@@ -6,17 +6,25 @@
 #include "sync/fold_case.h"
 #include "sync/json_document.h"
 #include "sync/short_name.h"
+#include "sync/text_index.h"
 
 #include <simdjson.h>
 
 #include <algorithm>
-#include <memory_resource>
+#include <cstdint>
 #include <string_view>
-#include <unordered_map>
 
 namespace kovalt {
 
 namespace {
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+// Where the next separator stands from `start` on: a plain test per character, as paths have few of them.
+std::size_t separator_from(std::string_view path, std::size_t start) {
+  const auto found = std::find_if(path.begin() + static_cast<std::ptrdiff_t>(start), path.end(), is_separator);
+  return found == path.end() ? std::string_view::npos : static_cast<std::size_t>(found - path.begin());
+}
 
 // The path with "/" between its components and without "." components, so that one file has one path: where
 // it is placed, its hash cache key and the wanted paths that the cleanup compares a folder listing with all
@@ -29,7 +37,7 @@ std::optional<std::string> normal_relative_path(std::string_view path) {
   normal.reserve(path.size());
   std::size_t start = 0;
   while (true) {
-    const std::size_t separator = path.find_first_of("/\\", start);
+    const std::size_t separator = separator_from(path, start);
     const std::string_view component =
         path.substr(start, separator == std::string_view::npos ? separator : separator - start);
     if (component != ".") {
@@ -91,28 +99,30 @@ std::vector<ManifestFile> manifest_files(const simdjson::dom::element& manifest,
   const auto entries = file_entries(manifest);
   if (!entries) return files;
   files.reserve(entries->size());
-  // The manifest's own text of the first path of each path in any letter case, by the accepted path. The
-  // accepted path spells the mod folder as the mod list does, so only the manifest's text tells an entry in
-  // other letter case from a repeated one; it is normalised again only for paths that meet. The keys are
-  // the listed files' own paths, which stay where they are: the list has room for every entry.
-  // Its entries are taken from one arena and given back at once.
-  std::pmr::monotonic_buffer_resource arena;
-  std::pmr::unordered_map<std::string_view, std::string_view, FoldedHash, FoldedEqual> first_text(&arena);
-  first_text.reserve(entries->size());
+  // The files by their accepted paths in any letter case, and the manifest's own text of each accepted path.
+  // The accepted path spells the mod folder as the mod list does, so only the manifest's text tells an entry
+  // in other letter case from a repeated one; it is normalised again only for paths that meet.
+  TextIndex<FoldedHash, FoldedEqual> first_of_path;
+  first_of_path.reserve(entries->size());
+  std::vector<std::string_view> texts;
+  texts.reserve(entries->size());
+  const auto path_of = [&](std::uint32_t number) { return std::string_view(files[number].path); };
   for (const auto entry : *entries) {
     auto file = read_manifest_file(entry, mods);
     if (!file) continue;
     const std::string_view text = *text_member(entry, "path");
-    if (const auto first = first_text.find(file->path); first != first_text.end()) {
-      const auto first_spelling = *normal_relative_path(first->second);
+    if (const auto first = first_of_path.find(file->path, path_of)) {
+      const auto first_spelling = *normal_relative_path(texts[*first]);
       const auto spelling = *normal_relative_path(text);
       if (spelling != first_spelling) {
         log_error("manifest", spelling + " is " + first_spelling + " in other letter case");
         continue;
       }
+    } else {
+      first_of_path.add(static_cast<std::uint32_t>(files.size()), file->path);
     }
     files.push_back(std::move(*file));
-    first_text.try_emplace(files.back().path, text);
+    texts.push_back(text);
   }
   return files;
 }

@@ -18,9 +18,10 @@ constexpr std::size_t kMaxManifest = 64 << 20;
 class BodySink : public ResponseSink {
  public:
   bool on_status(long status) override { return status < 400 || status > 599; }
-  // Room for the whole body at once, with what the JSON reader needs after it to read it where it is.
+  // Room for the whole body at once, with what the JSON reader needs after it to read it where it is, and
+  // room to spare for the hash cache, which is read in the same memory once the manifest's files are taken.
   void on_announced_length(std::uint64_t length) override {
-    if (length <= kMaxManifest) body.reserve(length + JsonDocument::kSpareCapacity);
+    if (length <= kMaxManifest) body.reserve(length + length / 2 + JsonDocument::kSpareCapacity);
   }
   bool on_body(std::span<const unsigned char> bytes) override {
     too_long = bytes.size() > kMaxManifest - body.size();

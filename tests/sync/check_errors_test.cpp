@@ -247,7 +247,7 @@ TEST_F(CheckErrors, AFileThatCannotBeOpenedEndsTheCheckAfterSavingTheCache) {
   EXPECT_THAT(result.error(), EndsWith("(os error 13)"));
   const auto cache = load_hash_cache(data / "hashes.json");
   EXPECT_EQ(cache.size(), 1u);
-  EXPECT_TRUE(cache.contains("@cf/addons/a.pbo"));
+  EXPECT_TRUE(cache.find("@cf/addons/a.pbo"));
 }
 #endif
 
@@ -264,7 +264,7 @@ TEST_F(CheckErrors, AManifestPathLongerThanTheSystemTakesFailsThatFile) {
   const auto result = run();
   ASSERT_FALSE(result.ok()) << "verified as another file";
   EXPECT_THAT(result.error(), HasSubstr("(os error "));
-  EXPECT_FALSE(load_hash_cache(data / "hashes.json").contains(fold_case(longer)));
+  EXPECT_FALSE(load_hash_cache(data / "hashes.json").find(fold_case(longer)));
   EXPECT_EQ(test::read_file(build_file("@CF/addons/a.pbo")), "aaaa");
 }
 

@@ -65,14 +65,13 @@ TEST_F(CheckFlow, FreshBuildIsDownloadedVerifiedAndRemembered) {
 
   const auto cache = load_hash_cache(data / "hashes.json");
   ASSERT_EQ(cache.size(), 3u);
-  EXPECT_EQ(cache.at("@cf/addons/cf.pbo").sha256, sha256_hex(cf));
-  EXPECT_EQ(cache.at("@cf/addons/cf.pbo").size, cf.size());
-  EXPECT_EQ(cache.at("@own/аддоны/пусто.pbo").size, 0u);
+  EXPECT_EQ(cache.find("@cf/addons/cf.pbo")->sha256, sha256_hex(cf));
+  EXPECT_EQ(cache.find("@cf/addons/cf.pbo")->size, cf.size());
+  EXPECT_EQ(cache.find("@own/аддоны/пусто.pbo")->size, 0u);
   const auto written = std::filesystem::last_write_time(build_file("@CF/addons/cf.pbo"));
-  EXPECT_EQ(cache.at("@cf/addons/cf.pbo").mtime,
-            std::chrono::duration_cast<std::chrono::seconds>(
-                std::chrono::file_clock::to_sys(written).time_since_epoch())
-                .count());
+  EXPECT_EQ(cache.find("@cf/addons/cf.pbo")->mtime, std::chrono::duration_cast<std::chrono::seconds>(
+                                                        std::chrono::file_clock::to_sys(written).time_since_epoch())
+                                                        .count());
   EXPECT_FALSE(std::filesystem::exists(build_file("@CF/addons/cf.pbo.part")));
 
   const auto events = app.events();
@@ -121,16 +120,18 @@ TEST_F(CheckFlow, AVerifiedBuildIsTrustedByTheNextQuickCheckWithoutAnyRead) {
 TEST_F(CheckFlow, QuickModeTrustsTheCacheEntryAndFullModeHashesAgain) {
   ASSERT_TRUE(run().ok());
   // The file on disk is right, but the cache says otherwise for the same size and time.
+  const std::string wrong_hash(64, '0');
   auto cache = load_hash_cache(data / "hashes.json");
-  cache.at("@cf/addons/cf.pbo").sha256 = std::string(64, '0');
+  auto wrong = *cache.find("@cf/addons/cf.pbo");
+  wrong.sha256 = wrong_hash;
+  cache.assign("@cf/addons/cf.pbo", wrong);
   save_hash_cache(data / "hashes.json", cache);
   const auto requests_before = file_requests().size();
 
   ASSERT_TRUE(run(false).ok());
   EXPECT_EQ(file_requests().size(), requests_before);  // hashed, found good
-  EXPECT_EQ(load_hash_cache(data / "hashes.json").at("@cf/addons/cf.pbo").sha256, sha256_hex(cf));
+  EXPECT_EQ(load_hash_cache(data / "hashes.json").find("@cf/addons/cf.pbo")->sha256, sha256_hex(cf));
 
-  cache.at("@cf/addons/cf.pbo").sha256 = std::string(64, '0');
   save_hash_cache(data / "hashes.json", cache);
   ASSERT_TRUE(run(true).ok());
   EXPECT_THAT(file_requests().back(), HasSubstr("GET /build/cf.pbo 200"));  // trusted, so fetched unread
@@ -144,7 +145,8 @@ TEST_F(CheckFlow, QuickModeHashesATouchedFileAgainAndKeepsIt) {
   std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) - std::chrono::hours(50));
   ASSERT_TRUE(run(true).ok());
   EXPECT_EQ(file_requests().size(), requests_before);
-  const auto entry = load_hash_cache(data / "hashes.json").at("@cf/addons/cf.pbo");
+  const auto cache = load_hash_cache(data / "hashes.json");
+  const auto entry = *cache.find("@cf/addons/cf.pbo");
   EXPECT_EQ(entry.sha256, sha256_hex(cf));
   EXPECT_EQ(static_cast<std::int64_t>(entry.mtime),
             std::chrono::duration_cast<std::chrono::seconds>(
@@ -203,7 +205,7 @@ TEST_P(OtherSpelling, FileStaysWhereTheModIsAndTheNextCheckTrustsIt) {
   }
   EXPECT_EQ(file_requests().size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(build_file("@CF/addons/old.pbo")));
-  EXPECT_EQ(load_hash_cache(data / "hashes.json").count("@cf/addons/cf.pbo"), 1u);
+  EXPECT_TRUE(load_hash_cache(data / "hashes.json").find("@cf/addons/cf.pbo"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, OtherSpelling,

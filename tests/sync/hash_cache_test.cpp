@@ -13,9 +13,12 @@ namespace {
 const std::string kHash(64, 'b');
 
 TEST(HashCacheLoad, TakesTheWholeFileOrNothing) {
-  const std::pair<std::string, HashCache> cases[] = {
+  using Entries = std::vector<std::pair<std::string_view, HashCacheEntry>>;  // in ascending key order
+  const std::pair<std::string, Entries> cases[] = {
       {R"({"@cf/a.pbo": [12, 1700000000, "x"], "@CF/B": [0, 0, ""]})",
-       {{"@cf/a.pbo", {12, 1700000000, "x"}}, {"@CF/B", {0, 0, ""}}}},
+       {{"@CF/B", {0, 0, ""}}, {"@cf/a.pbo", {12, 1700000000, "x"}}}},
+      {R"({"@cf/a": [12, 1, "x"], "@cf/b": [1, 1, "y"], "@cf/a": [13, 2, "z"]})",
+       {{"@cf/a", {13, 2, "z"}}, {"@cf/b", {1, 1, "y"}}}},
       {R"({"@cf/a": [12, 1, "x"], "@cf/b": [12, "x"]})", {}},
       {R"({"@cf/a": [12, 1, "x"], "@cf/b": [12, 1, "x", 4]})", {}},
       {R"({"@cf/a": [12, 1, "x"], "@cf/b": [-1, 1, "x"]})", {}},
@@ -34,7 +37,7 @@ TEST(HashCacheLoad, TakesTheWholeFileOrNothing) {
   for (const auto& [text, expected] : cases) {
     test::TempDir dir;
     test::write_file(dir / "hashes.json", text);
-    EXPECT_EQ(load_hash_cache(dir / "hashes.json"), expected) << text;
+    EXPECT_EQ(load_hash_cache(dir / "hashes.json").sorted_entries(), expected) << text;
   }
   test::TempDir dir;
   EXPECT_TRUE(load_hash_cache(dir / "missing.json").empty());
@@ -57,6 +60,23 @@ TEST(HashCacheSave, WritesSortedMembersOfThreeElementsThatLoadAgain) {
   EXPECT_LT(text.find("@cf/a"), text.find("@cf/b"));
   EXPECT_EQ(nlohmann::json::parse(text)["@cf/b"], nlohmann::json::array({2, 20, kHash}));
   EXPECT_EQ(load_hash_cache(dir / "hashes.json"), cache);
+}
+
+TEST(HashCacheEntries, AreFoundByExactKeyAndReplacedInPlaceAmongThousands) {
+  HashCache cache;
+  const auto key = [](int i) { return "@cf/addons/" + std::to_string(i) + ".pbo"; };
+  for (int i = 0; i < 5000; ++i) EXPECT_TRUE(cache.assign(key(i), {1, 2, "x"}));
+  EXPECT_FALSE(cache.assign(key(7), {1, 2, "x"}));
+  EXPECT_TRUE(cache.assign(key(7), {1, 3, "x"}));
+  EXPECT_TRUE(cache.assign(key(8), {1, 2, kHash}));
+  EXPECT_EQ(cache.size(), 5000u);
+  for (int i = 0; i < 5000; ++i) {
+    const HashCacheEntry expected{1, i == 7 ? 3u : 2u, i == 8 ? std::string_view(kHash) : "x"};
+    EXPECT_EQ(cache.find(key(i)), expected) << i;
+  }
+  EXPECT_FALSE(cache.find("@CF/addons/1.pbo"));
+  EXPECT_FALSE(cache.find("@cf/addons/1.pb"));
+  EXPECT_FALSE(cache.find(""));
 }
 
 TEST(HashCacheMtime, TimesUpToTheStartOf1970AreZero) {

@@ -210,7 +210,7 @@ TEST_F(Resume, AStopDuringHashingSavesTheEntriesOfTheFilesAlreadyHashed) {
   EXPECT_EQ(result.error(), "Проверка остановлена");
   const auto cache = load_hash_cache(data / "hashes.json");
   EXPECT_EQ(cache.size(), 2u);
-  EXPECT_TRUE(cache.contains("@cf/addons/0.pbo") && cache.contains("@cf/addons/1.pbo"));
+  EXPECT_TRUE(cache.find("@cf/addons/0.pbo") && cache.find("@cf/addons/1.pbo"));
   EXPECT_TRUE(file_requests().empty());
 }
 

@@ -61,10 +61,10 @@ TEST_F(SharedGameFolder, TheSecondLaunchersCheckIsRefusedWhileTheFirstOneDownloa
   EXPECT_EQ(test::read_file(build_file("@CF/addons/cf.pbo")), cf);
   EXPECT_EQ(test::read_file(build_file("@VPP/addons/vpp.pbo")), vpp);
   const auto cache = load_hash_cache(data / "hashes.json");
-  ASSERT_TRUE(cache.contains("@cf/addons/cf.pbo") && cache.contains("@vpp/addons/vpp.pbo"));
-  EXPECT_EQ(cache.at("@cf/addons/cf.pbo").size, cf.size());
-  EXPECT_EQ(cache.at("@cf/addons/cf.pbo").sha256, test::sha256_hex(cf));
-  EXPECT_EQ(cache.at("@vpp/addons/vpp.pbo").size, vpp.size());
+  ASSERT_TRUE(cache.find("@cf/addons/cf.pbo") && cache.find("@vpp/addons/vpp.pbo"));
+  EXPECT_EQ(cache.find("@cf/addons/cf.pbo")->size, cf.size());
+  EXPECT_EQ(cache.find("@cf/addons/cf.pbo")->sha256, test::sha256_hex(cf));
+  EXPECT_EQ(cache.find("@vpp/addons/vpp.pbo")->size, vpp.size());
 
   // Then the other launcher checks the same folder and finds everything in place.
   const auto requests = file_requests().size();
