@@ -54,7 +54,10 @@ linux_ctest -E "$real_window_flows" || linux_tests=$?
 
 windows_build_status=0
 wait "$windows_build_job" || windows_build_status=$?
-linux_ctest -R "$real_window_flows" || linux_tests=$?
+# Each in a display and session bus of its own, the flows first: the stalled-page test stops page processes
+# on purpose, and nothing it leaves in a session may reach the flows' window.
+linux_ctest -R '^e2e_launcher$' || linux_tests=$?
+linux_ctest -R '^startup_stalled_page$' || linux_tests=$?
 if ((windows_build_status)); then
   # Its end says what failed; the whole output stays in the log.
   tail -n 200 "$windows_build_log"
