@@ -319,6 +319,33 @@ vec3 perturb(vec3 N, vec3 a1, vec3 a2, vec2 xy) {
   return normalize(Tn * m * xy.x + Bn * m * xy.y + N * z);
 }
 
+// One light's share of a surface point. No loop of these shaders leaves an iteration early (break or
+// continue): Mesa's software rasteriser, which draws the page where there is no GPU, was seen spinning for
+// minutes in this loop when it did.
+vec3 lit(int i, vec3 N, vec3 V, vec3 g, vec3 alb, float F0, float al, float a2r, float ndv) {
+  vec3 L = uLightPosRange[i].xyz - vP;
+  float d2 = dot(L, L), r = uLightPosRange[i].w;
+  if (r <= 0.0 || d2 > r * r) return vec3(0.0);
+  L *= inversesqrt(d2);
+  float w = 1.0 - d2 * d2 / (r * r * r * r);
+  float att = w * w / (d2 + uLightColourSoft[i].w);
+  vec4 sd = uLightSpot[i];
+  if (sd.w > -1.5) att *= ss(sd.w, mix(sd.w, 1.0, 0.6), dot(-L, sd.xyz));
+  float nl = dot(N, L);
+  if (uMaterial == 4) nl = 0.8 * abs(nl) + 0.2;
+  if (nl <= 0.0 || att <= 0.0005) return vec3(0.0);
+  if (i == uShadowedLight) att *= mix(0.12, 1.0, shadow(vP, g));
+  vec3 H = normalize(L + V);
+  float nh = max(dot(N, H), 0.0), vh = max(dot(V, H), 0.0);
+  float dd = nh * nh * (a2r - 1.0) + 1.0;
+  float D = a2r / (3.1416 * dd * dd);
+  float k = al / 2.0;
+  float G = 1.0 / (4.0 * (ndv * (1.0 - k) + k) * (nl * (1.0 - k) + k));
+  float F = F0 + (1.0 - F0) * pow(1.0 - vh, 5.0);
+  return uLightColourSoft[i].rgb * att * nl * mix(0.3, 1.0, vA)
+    * (alb * 0.318 * (1.0 - F0) + min(D * G * F, 6.0) * mix(vec3(1.0), 2.0 * alb, 0.35));
+}
+
 void main() {
   vec4 c = texture(uAlbedoMap, vT);
   if (uMaterial == 1 && c.a < 0.45) discard;
@@ -340,30 +367,8 @@ void main() {
   float ao = mix(0.25, 1.0, vA);
   float ndv = max(dot(N, V), 0.04);
   vec3 col = alb * mix(uAmbientBelow, uAmbientAbove, 0.5 * N.y + 0.5) * ao * ao + uEmission * alb;
-  for (int i = 0; i < ${NL}; i++) {
-    if (i >= uLightCount) break;
-    vec3 L = uLightPosRange[i].xyz - vP;
-    float d2 = dot(L, L), r = uLightPosRange[i].w;
-    if (r <= 0.0 || d2 > r * r) continue;
-    L *= inversesqrt(d2);
-    float w = 1.0 - d2 * d2 / (r * r * r * r);
-    float att = w * w / (d2 + uLightColourSoft[i].w);
-    vec4 sd = uLightSpot[i];
-    if (sd.w > -1.5) att *= ss(sd.w, mix(sd.w, 1.0, 0.6), dot(-L, sd.xyz));
-    float nl = dot(N, L);
-    if (uMaterial == 4) nl = 0.8 * abs(nl) + 0.2;
-    if (nl <= 0.0 || att <= 0.0005) continue;
-    if (i == uShadowedLight) att *= mix(0.12, 1.0, shadow(vP, g));
-    vec3 H = normalize(L + V);
-    float nh = max(dot(N, H), 0.0), vh = max(dot(V, H), 0.0);
-    float dd = nh * nh * (a2r - 1.0) + 1.0;
-    float D = a2r / (3.1416 * dd * dd);
-    float k = al / 2.0;
-    float G = 1.0 / (4.0 * (ndv * (1.0 - k) + k) * (nl * (1.0 - k) + k));
-    float F = F0 + (1.0 - F0) * pow(1.0 - vh, 5.0);
-    col += uLightColourSoft[i].rgb * att * nl * mix(0.3, 1.0, vA)
-      * (alb * 0.318 * (1.0 - F0) + min(D * G * F, 6.0) * mix(vec3(1.0), 2.0 * alb, 0.35));
-  }
+  for (int i = 0; i < ${NL}; i++)
+    if (i < uLightCount) col += lit(i, N, V, g, alb, F0, al, a2r, ndv);
   o = vec4(col, (uMaterial == 2 ? c.a : 1.0) * uAlpha);
 }
 `;
@@ -443,9 +448,10 @@ void main() {
     mod(18.0 * aS.z - 0.9 * uTravelled - 0.05 * uTime, 18.0) - 0.45);
   vec3 sum = vec3(0.0);
   for (int i = 0; i < ${NV}; i++) {
-    if (uAirLightPosRange[i].w <= 0.0) continue;
-    vec3 d = uAirLightPosRange[i].xyz - P;
-    sum += uAirLightColourSoft[i].rgb / (dot(d, d) + 0.25);
+    if (uAirLightPosRange[i].w > 0.0) {
+      vec3 d = uAirLightPosRange[i].xyz - P;
+      sum += uAirLightColourSoft[i].rgb / (dot(d, d) + 0.25);
+    }
   }
   vec3 tint = min(0.012 * sum, vec3(0.35));
   gl_Position = uViewProj * vec4(P, 1.0);
@@ -521,19 +527,20 @@ void main() {
   for (int i = 0; i < ${NV}; i++) {
     vec4 lp = uAirLightPosRange[i];
     // A slot without reach (empty slots included) adds nothing; its h could be 0 and give NaN.
-    if (lp.w <= 0.0) continue;
-    vec3 m = lp.xyz - uEye;
-    float b = dot(m, dir);
-    float h = sqrt(max(dot(m, m) - b * b, 0.0) + uAirLightColourSoft[i].w);
-    float I = (atan((D - b) / h) + atan(b / h)) / h;
-    float w = max(0.0, 1.0 - h / lp.w);
-    float k = w * w * I;
-    vec4 sd = uAirLightSpot[i];
-    if (sd.w > -1.5) {
-      vec3 a = normalize(uEye + dir * clamp(b, 0.0, D) - lp.xyz);
-      k *= ss(sd.w, mix(sd.w, 1.0, 0.7), dot(a, sd.xyz));
+    if (lp.w > 0.0) {
+      vec3 m = lp.xyz - uEye;
+      float b = dot(m, dir);
+      float h = sqrt(max(dot(m, m) - b * b, 0.0) + uAirLightColourSoft[i].w);
+      float I = (atan((D - b) / h) + atan(b / h)) / h;
+      float w = max(0.0, 1.0 - h / lp.w);
+      float k = w * w * I;
+      vec4 sd = uAirLightSpot[i];
+      if (sd.w > -1.5) {
+        vec3 a = normalize(uEye + dir * clamp(b, 0.0, D) - lp.xyz);
+        k *= ss(sd.w, mix(sd.w, 1.0, 0.7), dot(a, sd.xyz));
+      }
+      sum += uAirLightColourSoft[i].rgb * k;
     }
-    sum += uAirLightColourSoft[i].rgb * k;
   }
   o = vec4(col + uScatter * sum, 1.0);
 }
