@@ -14,6 +14,7 @@
 #include "sync/sha256.h"
 #include "sync/sync_build.h"
 
+#include <curl/curl.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -247,6 +248,8 @@ int run_benchmarks(int argc, char** argv) {
   quick = Build();
   big_entries = nlohmann::json();
   malloc_trim(0);
+  // Nor does a check set up the HTTP library: the launcher's update check did that at its start.
+  curl_global_init(CURL_GLOBAL_DEFAULT);
 
   Run full_ours, full_reference;
   if (wanted("full"))

@@ -23,6 +23,7 @@ struct BuildCheck {
   std::filesystem::path build_dir;  // <game>/!KovaltOrska: the only folder the check writes to
   std::filesystem::path hash_cache_file;
   std::vector<ModRef> mods;  // the effective mod list
+  TextStore file_texts;      // holds the texts of `files`
   std::vector<ManifestFile> files;
   HashCache cache;
   SyncProgress progress;

@@ -129,7 +129,7 @@ ErrorText message(std::string_view text) { return ErrorText{std::string(text)}; 
 
 std::optional<ErrorText> download_file(HttpClient& client, const std::string& base_url, const ManifestFile& file,
                                        BuildCheck& check, ModFetch& fetch) {
-  const std::string address = base_url + "/" + file.asset;
+  const std::string address = base_url + "/" + std::string(file.asset);
   const auto target = target_path(check, file);
   const auto partial = partial_path(target);
   if (auto error = prepare_target(check, file)) return error;

@@ -90,7 +90,8 @@ BuildCheck start_file_phase(platform::AppHandle& app, const std::filesystem::pat
                             const std::filesystem::path& data_dir, const std::vector<ModRef>& configured_mods,
                             JsonDocument manifest) {
   auto mods = effective_mods(configured_mods, manifest_file_paths(manifest.root()));
-  auto files = manifest_files(manifest.root(), mods);
+  TextStore file_texts;
+  auto files = manifest_files(manifest.root(), mods, file_texts);
   std::vector<ModStatus> statuses;
   for (const auto& mod : mods) statuses.push_back({mod.dir, "wait", 0});
   const auto cache_file = data_dir / "hashes.json";
@@ -98,6 +99,7 @@ BuildCheck start_file_phase(platform::AppHandle& app, const std::filesystem::pat
                    game_dir / kOwnModsFolder,
                    cache_file,
                    std::move(mods),
+                   std::move(file_texts),
                    std::move(files),
                    load_hash_cache(cache_file, std::move(manifest)),
                    SyncProgress(app, std::move(statuses), std::string(sync_messages::checking_files))};

@@ -41,12 +41,12 @@ std::optional<HashCacheEntry> HashCache::find(std::string_view key) const {
 bool HashCache::assign(std::string_view key, const HashCacheEntry& entry) {
   const auto number = number_of(key);
   if (!number) {
-    add(keep(key), {entry.size, entry.mtime, keep(entry.sha256)});
+    add(own_texts_.keep(key), {entry.size, entry.mtime, own_texts_.keep(entry.sha256)});
     return true;
   }
   auto& kept = records_[*number].entry;
   if (kept == entry) return false;
-  if (kept.sha256 != entry.sha256) kept.sha256 = keep(entry.sha256);
+  if (kept.sha256 != entry.sha256) kept.sha256 = own_texts_.keep(entry.sha256);
   kept.size = entry.size;
   kept.mtime = entry.mtime;
   return true;
@@ -74,8 +74,6 @@ void HashCache::add(std::string_view key, const HashCacheEntry& entry) {
   index_.add(static_cast<std::uint32_t>(records_.size()), key);
   records_.push_back({key, entry});
 }
-
-std::string_view HashCache::keep(std::string_view text) { return own_texts_.emplace_back(text); }
 
 HashCache load_hash_cache(const std::filesystem::path& file) { return load_hash_cache(file, JsonDocument()); }
 

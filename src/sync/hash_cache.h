@@ -4,10 +4,10 @@
 
 #include "sync/json_document.h"
 #include "sync/text_index.h"
+#include "sync/text_store.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
@@ -56,10 +56,9 @@ class HashCache {
 
   std::optional<std::uint32_t> number_of(std::string_view key) const;
   void add(std::string_view key, const HashCacheEntry& entry);
-  std::string_view keep(std::string_view text);
 
-  JsonDocument source_;                // holds the texts of the entries read from the file
-  std::deque<std::string> own_texts_;  // of the entries given since; their places never move
+  JsonDocument source_;  // holds the texts of the entries read from the file
+  TextStore own_texts_;  // of the entries given since
   std::vector<Record> records_;
   TextIndex<> index_;  // record numbers by key
 };

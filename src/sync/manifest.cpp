@@ -28,28 +28,27 @@ std::size_t separator_from(std::string_view path, std::size_t start) {
 
 // The path with "/" between its components and without "." components, so that one file has one path: where
 // it is placed, its hash cache key and the wanted paths that the cleanup compares a folder listing with all
-// agree. Nothing when a component is empty or "..", so that the path stays below the folder it is joined
+// agree. False when a component is empty or "..", so that the path stays below the folder it is joined
 // to, or when a component is no name that every system holds as written (a colon would name a drive or a
 // stream on Windows, a NUL would cut the path short at the system, AUX.pbo would reach a device) or has the
-// form of a short name (on Windows LONGFI~1.PBO may be another entry's file).
-std::optional<std::string> normal_relative_path(std::string_view path) {
-  std::string normal;
-  normal.reserve(path.size());
+// form of a short name (on Windows LONGFI~1.PBO may be another entry's file). `normal` is the caller's
+// memory, used again for each path.
+bool normalise_relative_path(std::string_view path, std::string& normal) {
+  normal.clear();
   std::size_t start = 0;
   while (true) {
     const std::size_t separator = separator_from(path, start);
     const std::string_view component =
         path.substr(start, separator == std::string_view::npos ? separator : separator - start);
     if (component != ".") {
-      if (!is_portable_name(component) || has_short_name_form(component)) return std::nullopt;
+      if (!is_portable_name(component) || has_short_name_form(component)) return false;
       if (!normal.empty()) normal += '/';
       normal += component;
     }
     if (separator == std::string_view::npos) break;
     start = separator + 1;
   }
-  if (normal.empty()) return std::nullopt;
-  return normal;
+  return !normal.empty();
 }
 
 std::optional<std::size_t> owning_mod(std::string_view path, const std::vector<ModRef>& mods) {
@@ -67,34 +66,63 @@ std::optional<simdjson::dom::array> file_entries(const simdjson::dom::element& m
   return entries;
 }
 
-}  // namespace
+// The members of a file entry, looked at in one pass; a name given twice counts by its last value.
+struct EntryMembers {
+  std::optional<std::string_view> path, asset, sha256;
+  std::optional<std::uint64_t> size;
+};
 
-std::optional<ManifestFile> read_manifest_file(const simdjson::dom::element& entry, const std::vector<ModRef>& mods) {
-  const auto path = text_member(entry, "path");
-  if (!path) return std::nullopt;
-  auto normal = normal_relative_path(*path);
-  if (!normal) return std::nullopt;
-  ManifestFile file;
-  file.path = std::move(*normal);
-  const auto owner = owning_mod(file.path, mods);
-  if (!owner) return std::nullopt;
-  file.mod_index = *owner;
-  // The mod's folder as the mod list spells it: on a case-sensitive file system another spelling is another
-  // folder, one that the game is not started with and the cleanup never visits.
-  file.path.replace(0, file.path.find('/'), mods[*owner].dir);
-  const auto asset = text_member(entry, "asset");
-  if (!asset) return std::nullopt;
-  file.asset = *asset;
-  const auto size = unsigned_member(entry, "size");
-  if (!size) return std::nullopt;
-  file.size = *size;
-  const auto sha256 = text_member(entry, "sha256");
-  if (!sha256) return std::nullopt;
-  file.sha256 = fold_case(*sha256);
-  return file;
+std::optional<EntryMembers> entry_members(const simdjson::dom::element& entry) {
+  simdjson::dom::object object;
+  if (entry.get(object)) return std::nullopt;
+  EntryMembers members;
+  for (const auto member : object) {
+    if (member.key == "path")
+      members.path = text_value(member.value);
+    else if (member.key == "asset")
+      members.asset = text_value(member.value);
+    else if (member.key == "size")
+      members.size = unsigned_integer(member.value);
+    else if (member.key == "sha256")
+      members.sha256 = text_value(member.value);
+  }
+  return members;
 }
 
-std::vector<ManifestFile> manifest_files(const simdjson::dom::element& manifest, const std::vector<ModRef>& mods) {
+// Reads entries as `read_manifest_file` does, with memory of its own that it uses again for each.
+class EntryReader {
+ public:
+  EntryReader(const std::vector<ModRef>& mods, TextStore& texts) : mods_(mods), texts_(texts) {}
+
+  std::optional<ManifestFile> read(const EntryMembers& members) {
+    if (!members.path || !normalise_relative_path(*members.path, path_)) return std::nullopt;
+    const auto owner = owning_mod(path_, mods_);
+    if (!owner || !members.asset || !members.size || !members.sha256) return std::nullopt;
+    // The mod's folder as the mod list spells it: on a case-sensitive file system another spelling is another
+    // folder, one that the game is not started with and the cleanup never visits. Both spellings are equal
+    // but for letter case, so of one length.
+    const std::string& dir = mods_[*owner].dir;
+    path_.replace(0, dir.size(), dir);
+    fold_case_into(*members.sha256, sha256_);
+    return ManifestFile{texts_.keep(path_), texts_.keep(*members.asset), texts_.keep(sha256_), *members.size, *owner};
+  }
+
+ private:
+  const std::vector<ModRef>& mods_;
+  TextStore& texts_;
+  std::string path_, sha256_;
+};
+
+}  // namespace
+
+std::optional<ManifestFile> read_manifest_file(const simdjson::dom::element& entry, const std::vector<ModRef>& mods,
+                                               TextStore& texts) {
+  const auto members = entry_members(entry);
+  return members ? EntryReader(mods, texts).read(*members) : std::nullopt;
+}
+
+std::vector<ManifestFile> manifest_files(const simdjson::dom::element& manifest, const std::vector<ModRef>& mods,
+                                         TextStore& texts) {
   std::vector<ManifestFile> files;
   const auto entries = file_entries(manifest);
   if (!entries) return files;
@@ -104,16 +132,19 @@ std::vector<ManifestFile> manifest_files(const simdjson::dom::element& manifest,
   // in other letter case from a repeated one; it is normalised again only for paths that meet.
   TextIndex<FoldedHash, FoldedEqual> first_of_path;
   first_of_path.reserve(entries->size());
-  std::vector<std::string_view> texts;
-  texts.reserve(entries->size());
-  const auto path_of = [&](std::uint32_t number) { return std::string_view(files[number].path); };
+  std::vector<std::string_view> texts_of_paths;
+  texts_of_paths.reserve(entries->size());
+  const auto path_of = [&](std::uint32_t number) { return files[number].path; };
+  EntryReader reader(mods, texts);
+  std::string first_spelling, spelling;
   for (const auto entry : *entries) {
-    auto file = read_manifest_file(entry, mods);
+    const auto members = entry_members(entry);
+    if (!members) continue;
+    const auto file = reader.read(*members);
     if (!file) continue;
-    const std::string_view text = *text_member(entry, "path");
     if (const auto first = first_of_path.find(file->path, path_of)) {
-      const auto first_spelling = *normal_relative_path(texts[*first]);
-      const auto spelling = *normal_relative_path(text);
+      normalise_relative_path(texts_of_paths[*first], first_spelling);
+      normalise_relative_path(*members->path, spelling);
       if (spelling != first_spelling) {
         log_error("manifest", spelling + " is " + first_spelling + " in other letter case");
         continue;
@@ -121,8 +152,8 @@ std::vector<ManifestFile> manifest_files(const simdjson::dom::element& manifest,
     } else {
       first_of_path.add(static_cast<std::uint32_t>(files.size()), file->path);
     }
-    files.push_back(std::move(*file));
-    texts.push_back(text);
+    files.push_back(*file);
+    texts_of_paths.push_back(*members->path);
   }
   return files;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host/server_config.h"
+#include "sync/text_store.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,11 +17,12 @@ class element;
 
 namespace kovalt {
 
+// The texts are kept by the store given to the reader that made the record.
 struct ManifestFile {
-  std::string path;    // below the build folder: the owner's folder as the mod list spells it, then the
-                       // manifest's path with "/" between components and no "." component
-  std::string asset;   // the file's name in the build storage
-  std::string sha256;  // lower-cased
+  std::string_view path;    // below the build folder: the owner's folder as the mod list spells it, then the
+                            // manifest's path with "/" between components and no "." component
+  std::string_view asset;   // the file's name in the build storage
+  std::string_view sha256;  // lower-cased
   std::uint64_t size = 0;
   std::size_t mod_index = 0;  // the owning mod in the effective mod list
 
@@ -28,13 +30,15 @@ struct ManifestFile {
 };
 
 // One element of the manifest's `files`, or nothing when it is unusable or no mod of the build's own
-// owns it. Paths that could leave the build folder are refused here.
-std::optional<ManifestFile> read_manifest_file(const simdjson::dom::element& entry, const std::vector<ModRef>& mods);
+// owns it. Paths that could leave the build folder are refused here. Its texts go to `texts`.
+std::optional<ManifestFile> read_manifest_file(const simdjson::dom::element& entry, const std::vector<ModRef>& mods,
+                                               TextStore& texts);
 
 // The accepted files of a manifest document, in its order; none when it has no `files` array. An entry whose
 // path is an earlier one's in other letter case is refused with a log line: on Windows both are one file,
-// and the build is laid out alike on every system.
-std::vector<ManifestFile> manifest_files(const simdjson::dom::element& manifest, const std::vector<ModRef>& mods);
+// and the build is laid out alike on every system. Their texts go to `texts`.
+std::vector<ManifestFile> manifest_files(const simdjson::dom::element& manifest, const std::vector<ModRef>& mods,
+                                         TextStore& texts);
 
 // The `path` texts of the manifest's file entries that have one, in its order (for the effective mod list).
 std::vector<std::string_view> manifest_file_paths(const simdjson::dom::element& manifest);

@@ -31,7 +31,8 @@ struct EntryCase {
 class ReadManifestFile : public ::testing::TestWithParam<EntryCase> {};
 
 TEST_P(ReadManifestFile, AcceptsOrSkipsTheEntry) {
-  EXPECT_EQ(read_manifest_file(read(GetParam().entry).root(), kMods), GetParam().expected) << GetParam().label;
+  TextStore texts;
+  EXPECT_EQ(read_manifest_file(read(GetParam().entry).root(), kMods, texts), GetParam().expected) << GetParam().label;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -100,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ManifestFiles, KeepsOrderAndDuplicatesAndSkipsRefusedEntries) {
   const json manifest = {{"files", {entry("@CF/b"), entry("@CF/../x"), entry("@Own/a"), entry("@CF/b")}},
                          {"other", 1}};
-  const auto files = manifest_files(read(manifest).root(), kMods);
+  TextStore texts;
+  const auto files = manifest_files(read(manifest).root(), kMods, texts);
   ASSERT_EQ(files.size(), 3u);
   EXPECT_EQ(files[0].path, "@CF/b");
   EXPECT_EQ(files[1].path, "@Own/a");
@@ -129,17 +131,20 @@ TEST(ManifestFiles, RefusesAnEntryThatIsAnEarlierOneInOtherLetterCase) {
       {"other files", "@Own/addons/t.pbo", "@Own/addons/t2.pbo", true},
   };
   for (const auto& c : cases) {
-    const auto files = manifest_files(read({{"files", {entry(c.first), entry(c.later)}}}).root(), kMods);
+    TextStore texts;
+    const auto files = manifest_files(read({{"files", {entry(c.first), entry(c.later)}}}).root(), kMods, texts);
     ASSERT_FALSE(files.empty()) << c.label;
     EXPECT_EQ(files.size(), c.later_kept ? 2u : 1u) << c.label;
-    EXPECT_EQ(files[0], *read_manifest_file(read(entry(c.first)).root(), kMods)) << c.label;
+    EXPECT_EQ(files[0], *read_manifest_file(read(entry(c.first)).root(), kMods, texts)) << c.label;
   }
 }
 
 TEST(ManifestFiles, ADocumentWithoutAFilesArrayHasNoFiles) {
   for (const json& manifest : {json(), json::array({entry("@CF/a")}), json{{"files", {{"a", entry("@CF/a")}}}},
-                               json{{"other", json::array({entry("@CF/a")})}}})
-    EXPECT_TRUE(manifest_files(read(manifest).root(), kMods).empty()) << manifest.dump();
+                               json{{"other", json::array({entry("@CF/a")})}}}) {
+    TextStore texts;
+    EXPECT_TRUE(manifest_files(read(manifest).root(), kMods, texts).empty()) << manifest.dump();
+  }
 }
 
 TEST(ManifestFiles, ReadsTheTextAsEveryReaderOfTheLauncherDoes) {
@@ -153,7 +158,8 @@ TEST(ManifestFiles, ReadsTheTextAsEveryReaderOfTheLauncherDoes) {
     "files2": 1})";
   const auto document = JsonDocument::parse(text);
   ASSERT_TRUE(document);
-  EXPECT_EQ(manifest_files(document->root(), kMods),
+  TextStore texts;
+  EXPECT_EQ(manifest_files(document->root(), kMods, texts),
             (std::vector<ManifestFile>{{"@CF/a", "a.bin", "aa", 1, 0},
                                        {"@CF/d", "d.bin", "dd", 18446744073709551615ull, 0}}));
   EXPECT_EQ(manifest_file_paths(document->root()), (std::vector<std::string_view>{"@CF/a", "@CF/b", "@CF/c", "@CF/d"}));
