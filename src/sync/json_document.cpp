@@ -42,6 +42,9 @@ bool JsonDocument::Parsed::parse(std::string_view text, bool padded, std::string
   if (parser.capacity() < text.size() || parser.max_depth() != platform::kMaxJsonNesting) {
     error = parser.allocate(text.size() + text.size() / 2, platform::kMaxJsonNesting);
     if (error) error = parser.allocate(text.size(), platform::kMaxJsonNesting);
+    // The document's own buffers get the same room: left to the reader, they are sized to this text and made
+    // anew, in untouched memory, for a longer one.
+    if (!error) error = parser.doc.allocate(parser.capacity());
   }
   if (!error) error = parser.parse(text.data(), text.size(), !padded).get(root);
   if (error == simdjson::NUMBER_ERROR) {

@@ -74,9 +74,12 @@ TEST(JsonDocument, RefusesAByteOrderMarkAndSaysWhy) {
 // a file that cannot be taken leaves the JSON null, never the previous content.
 TEST(JsonDocument, ReadsOneFileAfterAnotherInTheSameMemory) {
   test::TempDir dir;
-  std::string large = "[";
-  for (int i = 0; i < 5000; ++i) large += R"({"path": "@CF/)" + std::to_string(i) + R"(", "size": 1},)";
-  large += "1e2]";
+  const auto entries = [](int count) {
+    std::string text = "[";
+    for (int i = 0; i < count; ++i) text += R"({"path": "@CF/)" + std::to_string(i) + R"(", "size": 1},)";
+    return text + "1e2]";
+  };
+  const std::string large = entries(5000), larger = entries(6500), largest = entries(12000);
   const std::pair<const char*, const char*> files[] = {
       {"large", large.c_str()},
       {"small", R"({"b": [true, "x"], "a": 18446744073709551616})"},
@@ -84,6 +87,8 @@ TEST(JsonDocument, ReadsOneFileAfterAnotherInTheSameMemory) {
       {"missing", nullptr},
       {"empty", ""},
       {"again large", large.c_str()},
+      {"longer, within the room kept", larger.c_str()},
+      {"longer than the room kept", largest.c_str()},
   };
   JsonDocument reused;
   for (const auto& [name, text] : files) {
