@@ -137,8 +137,10 @@ void write_value(PrettyJsonWriter& writer, const simdjson::dom::element& value) 
   using Type = simdjson::dom::element_type;
   switch (value.type()) {
     case Type::OBJECT: {
+      const simdjson::dom::object object(value);
       std::vector<std::pair<std::string_view, simdjson::dom::element>> members;
-      for (const auto member : simdjson::dom::object(value)) members.emplace_back(member.key, member.value);
+      members.reserve(object.size());
+      for (const auto member : object) members.emplace_back(member.key, member.value);
       const auto by_name = [](const auto& a, const auto& b) { return a.first < b.first; };
       if (!std::is_sorted(members.begin(), members.end(), by_name)) std::stable_sort(members.begin(), members.end(), by_name);
       writer.begin_object();
