@@ -8,23 +8,30 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace kovalt::platform {
+
+class FolderHandle;
 
 class FileLock {
  public:
   enum class State {
     held,
     busy,         // someone else holds it
-    unavailable,  // the file can be neither opened nor made here (no access, a read-only system, no folder)
+    unavailable,  // the file can be neither opened nor made here (no access, a read-only system, no folder):
+                  // error() says why
     occupied,     // something that the lock does not remove is in the file's place (a folder with content)
     failed,       // the file could not be locked: see error()
   };
 
-  // Creates the file when it is missing; where it cannot, an existing file is locked through a read-only
-  // handle, which locks as well. In its place only a link (as itself, never what it leads to) or an empty
-  // folder is removed, which would keep every lock from being taken for good; anything else there stays, and
-  // the lock is not taken. A link that the system cannot remove as itself fails the lock.
+  // The file of that name in the open folder. It is made when missing; where it cannot be, an existing file
+  // is locked through a read-only handle, which locks as well. In its place a link (as itself, never what it
+  // leads to), a pipe, a socket, a device or an empty folder is removed, any of which would keep every lock
+  // from being taken for good; anything else there stays, and the lock is not taken. A link that the system
+  // cannot remove as itself fails the lock. Opening it never waits.
+  FileLock(const FolderHandle& folder, std::string_view name);
+  // The same for the file at the path, in the folder as the path names it.
   explicit FileLock(const std::filesystem::path& file);
   ~FileLock();
   FileLock(const FileLock&) = delete;

@@ -1,5 +1,6 @@
 // A file read or written in caller-sized chunks straight through the system, without a library buffer;
-// failures come back as the system's error texts.
+// failures come back as the system's error texts. Only a regular file is ever opened, and an open never
+// waits: a pipe, a socket, a device or a folder where a file is expected is refused at once.
 #pragma once
 
 #include "platform/native_handle.h"
@@ -7,14 +8,16 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 
 namespace kovalt::platform {
 
+struct FileMetadata;
 class FolderHandle;
-class OpenFolder;
 
 class FileStream {
  public:
@@ -32,12 +35,12 @@ class FileStream {
   FileStream() = default;
   ~FileStream() { close(); }
   FileStream(FileStream&& other) noexcept
-      : handle_(std::exchange(other.handle_, kNoHandle)), path_(std::move(other.path_)) {}
+      : handle_(std::exchange(other.handle_, kNoHandle)), name_(std::move(other.name_)) {}
   FileStream& operator=(FileStream&& other) noexcept {
     if (this != &other) {
       close();
       handle_ = std::exchange(other.handle_, kNoHandle);
-      path_ = std::move(other.path_);
+      name_ = std::move(other.name_);
     }
     return *this;
   }
@@ -45,26 +48,27 @@ class FileStream {
   FileStream& operator=(const FileStream&) = delete;
 
   Result<void> open(const std::filesystem::path& path, Mode mode);
-  // Opens a file below the folder for reading; a link on its way or in its place fails it (see OpenFolder).
-  Result<void> open_below(OpenFolder& folder, std::string_view relative);
   // Fills the buffer unless the file ends first; the count read, 0 at the end of the file.
   Result<std::size_t> read(std::span<unsigned char> buffer);
   // Writes all the bytes.
   Result<void> write(std::span<const unsigned char> bytes);
-  // Moves the file open for writing over `target` in the same folder tree, replacing a file there, and
-  // closes it; on failure it stays open where it was. On Windows the open file itself is moved, with no
-  // moment in which another program could write to it first.
-  Result<void> move_over(const std::filesystem::path& target);
+  // What the open file is now: its kind, length, last-write time and identity.
+  std::optional<FileMetadata> metadata() const;
+  // Moves the file, opened for writing through `folder` (FolderHandle::open_file), to the name `target` in
+  // the same folder, replacing a file there, and closes it; on failure it stays open where it was. On
+  // Windows the open file itself is moved, with no moment in which another program could write to it first;
+  // on Linux its name is moved only while that name still leads to this file.
+  Result<void> move_over(const FolderHandle& folder, std::string_view target);
   void close();
 
  private:
   friend class FolderHandle;
 
-  // Takes over a file that a folder handle opened to be read from start to end.
-  static FileStream reading(NativeHandle opened);
+  // Takes over a file that a folder handle opened under that name.
+  static FileStream opened_as(NativeHandle opened, std::string_view name);
 
   NativeHandle handle_ = kNoHandle;
-  std::filesystem::path path_;  // as opened
+  std::string name_;  // in the folder it was opened through (UTF-8); empty when opened by a path
 };
 
 }  // namespace kovalt::platform
