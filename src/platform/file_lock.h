@@ -41,6 +41,8 @@ class FileLock {
   const std::string& error() const { return error_; }
 
  private:
+  void lock_in(const FolderHandle& folder, std::string_view name);
+
   State state_ = State::failed;
   std::string error_;
   std::intptr_t handle_ = -1;  // the system's handle of the open file

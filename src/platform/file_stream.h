@@ -19,6 +19,9 @@ namespace kovalt::platform {
 struct FileMetadata;
 class FolderHandle;
 
+// Why an open refused what it met at the name: a pipe, a socket, a device or a folder where a file is expected.
+inline constexpr std::string_view kNotARegularFile = "not a regular file";
+
 class FileStream {
  public:
   enum class Mode {

@@ -97,6 +97,7 @@ class FolderHandle {
 
  private:
   friend class FileStream;
+  friend class FileLock;
 
   explicit FolderHandle(NativeHandle handle) : handle_(handle) {}
 

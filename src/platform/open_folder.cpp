@@ -1,5 +1,6 @@
 #include "platform/file_metadata.h"
 #include "platform/file_stream.h"
+#include "platform/os_error.h"
 
 namespace kovalt::platform {
 
@@ -12,40 +13,42 @@ constexpr char kSeparators[] = {'/', static_cast<char>(std::filesystem::path::pr
 
 }  // namespace
 
-OpenFolder::OpenFolder(const std::filesystem::path& folder) : folder_(FolderHandle::open(folder)) {}
+OpenFolder::OpenFolder(const FolderHandle* folder) : folder_(folder) {}
 
 std::optional<FileMetadata> OpenFolder::file_metadata(std::string_view relative) {
   std::string_view name;
-  const auto& folder = folder_holding(relative, name);
+  const auto folder = folder_holding(relative, name);
   if (!folder) return std::nullopt;
-  return folder->metadata(name);
+  return (*folder)->metadata(name);
+}
+
+Result<FileStream> OpenFolder::open_file(std::string_view relative) {
+  std::string_view name;
+  const auto folder = folder_holding(relative, name);
+  if (!folder) return Failure{folder.error()};
+  return (*folder)->open_file(name);
 }
 
 // The folder handle refuses a name that is empty, "." or "..", wherever it stands in the path.
-const Result<FolderHandle>& OpenFolder::folder_holding(std::string_view relative, std::string_view& name) {
+Result<const FolderHandle*> OpenFolder::folder_holding(std::string_view relative, std::string_view& name) {
   const auto split = relative.find_last_of(kSeparators);
   name = relative.substr(split == std::string_view::npos ? 0 : split + 1);
-  return split == std::string_view::npos ? folder_ : folder_at(relative.substr(0, split));
+  if (split != std::string_view::npos) return folder_at(relative.substr(0, split));
+  if (!folder_) return Failure{os_error_text(ENOENT)};
+  return folder_;
 }
 
-const Result<FolderHandle>& OpenFolder::folder_at(std::string_view relative) {
-  if (const auto found = below_.find(std::string(relative)); found != below_.end()) return found->second;
-  std::string_view name;
-  const auto& parent = folder_holding(relative, name);
-  auto opened = parent ? parent->open_folder(name) : Failure{parent.error()};
-  if (below_.size() >= kMostFoldersHeld) below_.clear();  // the parent has served
-  return below_.emplace(relative, std::move(opened)).first->second;
-}
-
-Result<void> FileStream::open_below(OpenFolder& folder, std::string_view relative) {
-  close();
-  std::string_view name;
-  const auto& holder = folder.folder_holding(relative, name);
-  if (!holder) return Failure{holder.error()};
-  auto opened = holder->open_file(name);
-  if (!opened) return Failure{opened.error()};
-  *this = std::move(*opened);
-  return {};
+Result<const FolderHandle*> OpenFolder::folder_at(std::string_view relative) {
+  auto found = below_.find(std::string(relative));
+  if (found == below_.end()) {
+    std::string_view name;
+    const auto parent = folder_holding(relative, name);
+    auto opened = parent ? (*parent)->open_folder(name) : Failure{parent.error()};
+    if (below_.size() >= kMostFoldersHeld) below_.clear();  // the parent has served
+    found = below_.emplace(relative, std::move(opened)).first;
+  }
+  if (!found->second) return Failure{found->second.error()};
+  return &*found->second;
 }
 
 }  // namespace kovalt::platform

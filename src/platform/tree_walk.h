@@ -14,8 +14,7 @@
 namespace kovalt::platform {
 
 // Where and why a walk ended early: a folder that could not be listed, entered or gone back to, or an entry
-// that the visitor refused. The path is below the walk's top folder, its parts joined with "/" ("" is the top
-// itself).
+// that the visitor refused. The path is given as the visitor is given paths.
 struct WalkFailure {
   std::string path;
   std::string reason;

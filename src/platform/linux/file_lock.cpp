@@ -1,5 +1,6 @@
 #include "platform/file_lock.h"
 
+#include "platform/folder_handle.h"
 #include "platform/os_error.h"
 
 #include <cerrno>
@@ -18,32 +19,38 @@ bool is_access_error(int code) { return code == EACCES || code == EPERM || code 
 }  // namespace
 
 FileLock::FileLock(const std::filesystem::path& file) {
-  struct stat info {};
-  if (::lstat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    // unlink removes a link as itself and never a folder; rmdir removes only an empty folder and no link.
-    const bool removable = S_ISLNK(info.st_mode) || S_ISDIR(info.st_mode);
-    if (!removable || (S_ISDIR(info.st_mode) ? ::rmdir(file.c_str()) : ::unlink(file.c_str())) != 0) {
-      if (!removable || errno == ENOTEMPTY || errno == EEXIST) {
-        state_ = State::occupied;
-        return;
-      }
-      if (!is_access_error(errno)) {
-        error_ = os_error_text(errno);
-        return;
-      }
-    }
+  const auto folder = FolderHandle::open(file.has_parent_path() ? file.parent_path() : ".");
+  if (folder) {
+    lock_in(*folder, file.filename().native());
+  } else {  // no folder, or none that may be entered
+    state_ = State::unavailable;
+    error_ = folder.error();
   }
-  // Not blocking: a pipe put in the file's place meanwhile must not hold the open up.
-  constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
-  if (fd < 0 && is_access_error(errno)) fd = ::open(file.c_str(), O_RDONLY | kFlags);
-  if (fd < 0) {
-    if (is_access_error(errno) || errno == ENOENT)
-      state_ = State::unavailable;
-    else
-      error_ = os_error_text(errno);
+}
+
+FileLock::FileLock(const FolderHandle& folder, std::string_view name) { lock_in(folder, name); }
+
+void FileLock::lock_in(const FolderHandle& folder, std::string_view name) {
+  // What keeps every lock from being taken goes as itself; where it may not, the open below says why.
+  const auto place = folder.clear_for_file(name);
+  if (place && *place == FilePlace::occupied) {
+    state_ = State::occupied;
     return;
   }
+  const std::string text(name);
+  const int folder_fd = static_cast<int>(folder.handle_);
+  // Not waiting: a pipe put in the file's place meanwhile must not hold the open up.
+  constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  int fd = ::openat(folder_fd, text.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
+  // Another account's lock file that this one may only read locks as well.
+  if (fd < 0 && is_access_error(errno)) fd = ::openat(folder_fd, text.c_str(), O_RDONLY | kFlags);
+  if (fd < 0) {
+    const int error = errno;
+    state_ = is_access_error(error) || error == ENOENT ? State::unavailable : State::failed;
+    error_ = os_error_text(error);
+    return;
+  }
+  struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     state_ = State::occupied;
     ::close(fd);
@@ -53,7 +60,9 @@ FileLock::FileLock(const std::filesystem::path& file) {
   do locked = ::flock(fd, LOCK_EX | LOCK_NB);
   while (locked != 0 && errno == EINTR);
   if (locked != 0) {
-    state_ = errno == EWOULDBLOCK ? State::busy : State::unavailable;
+    const int error = errno;
+    state_ = error == EWOULDBLOCK ? State::busy : State::unavailable;
+    error_ = os_error_text(error);
     ::close(fd);
     return;
   }

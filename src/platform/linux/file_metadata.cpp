@@ -10,6 +10,7 @@ FileMetadata metadata_of(const struct stat& info) {
   meta.is_directory = S_ISDIR(info.st_mode);
   meta.size = static_cast<std::uint64_t>(info.st_size);
   meta.modified_unix_secs = info.st_mtim.tv_sec;
+  meta.identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
   return meta;
 }
 

@@ -1,11 +1,14 @@
 #include "platform/file_stream.h"
 
-#include "platform/linux/open_retrying.h"
+#include "platform/file_metadata.h"
+#include "platform/folder_handle.h"
+#include "platform/linux/regular_file_open.h"
+#include "platform/linux/stat_metadata.h"
 #include "platform/os_error.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kovalt::platform {
@@ -21,26 +24,18 @@ void read_ahead(int fd) { posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL); }
 
 Result<void> FileStream::open(const std::filesystem::path& path, Mode mode) {
   close();
-  int flags = O_CLOEXEC;
-  switch (mode) {
-    case Mode::read: flags |= O_RDONLY; break;
-    case Mode::create_truncate: flags |= O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW; break;
-    case Mode::append: flags |= O_WRONLY | O_APPEND | O_NOFOLLOW; break;
-    case Mode::create_append: flags |= O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW; break;
-    case Mode::create_new: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
-  }
-  const int fd = open_retrying(AT_FDCWD, path.c_str(), flags);
-  if (fd < 0) return Failure{os_error_text(errno)};
-  handle_ = fd;
-  path_ = path;
-  if (mode == Mode::read) read_ahead(fd);
+  const auto fd = open_regular_file(AT_FDCWD, path.c_str(), open_flags(mode));
+  if (!fd) return Failure{fd.error()};
+  handle_ = *fd;
+  if (mode == Mode::read) read_ahead(*fd);
   return {};
 }
 
-FileStream FileStream::reading(NativeHandle opened) {
-  read_ahead(static_cast<int>(opened));
+FileStream FileStream::opened_as(NativeHandle opened, std::string_view name) {
+  read_ahead(descriptor(opened));
   FileStream stream;
   stream.handle_ = opened;
+  stream.name_ = name;
   return stream;
 }
 
@@ -71,8 +66,21 @@ Result<void> FileStream::write(std::span<const unsigned char> bytes) {
   return {};
 }
 
-Result<void> FileStream::move_over(const std::filesystem::path& target) {
-  if (::rename(path_.c_str(), target.c_str()) != 0) return Failure{os_error_text(errno)};
+std::optional<FileMetadata> FileStream::metadata() const {
+  struct stat info {};
+  if (::fstat(descriptor(handle_), &info) != 0) return std::nullopt;
+  return metadata_of(info);
+}
+
+// Linux moves names, not open files: the name is moved only while it still leads to this file, so that a file
+// that another account put under the name meanwhile is not put in place.
+Result<void> FileStream::move_over(const FolderHandle& folder, std::string_view target) {
+  const auto own = metadata();
+  if (!own) return Failure{os_error_text(errno)};
+  if (name_.empty() || folder.identity(name_) != own->identity) return Failure{os_error_text(ENOENT)};
+  const int folder_fd = descriptor(folder.handle_);
+  if (::renameat(folder_fd, name_.c_str(), folder_fd, std::string(target).c_str()) != 0)
+    return Failure{os_error_text(errno)};
   close();
   return {};
 }
@@ -80,6 +88,7 @@ Result<void> FileStream::move_over(const std::filesystem::path& target) {
 void FileStream::close() {
   if (handle_ != kNoHandle) ::close(descriptor(handle_));
   handle_ = kNoHandle;
+  name_.clear();
 }
 
 }  // namespace kovalt::platform
