@@ -69,7 +69,7 @@ TEST(HeldFileRetry, AMoveThatFindsAFileHeldTriesAgainOnceTheHoldEnds) {
           SetLastError(failed);
           return false;
         },
-        target);
+        [&] { return GetFileAttributesW(target.c_str()); });
     EXPECT_EQ(error, 0u);
     ASSERT_EQ(tries.size(), 1u) << "the first try met the hold, the second moved the file";
     EXPECT_TRUE(tries[0] == ERROR_ACCESS_DENIED || tries[0] == ERROR_SHARING_VIOLATION) << tries[0];
@@ -111,7 +111,7 @@ TEST(FileReplace, AReadOnlyTargetIsNotTriedAgain) {
           SetLastError(ERROR_ACCESS_DENIED);
           return false;
         },
-        target);
+        [&] { return GetFileAttributesW(target.c_str()); });
     EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
     if (read_only)
       EXPECT_EQ(tries, 1);

@@ -1,5 +1,6 @@
 #include "platform/file_identity.h"
 
+#include "platform/windows/handle_metadata.h"
 #include "platform/windows/long_path.h"
 
 #include <windows.h>
@@ -18,8 +19,7 @@ std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
   const bool read = GetFileInformationByHandle(file, &info);
   CloseHandle(file);
   if (!read) return std::nullopt;
-  return FileIdentity{info.dwVolumeSerialNumber,
-                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  return identity_of(info);
 }
 
 }  // namespace kovalt::platform

@@ -1,10 +1,13 @@
 #include "platform/file_lock.h"
 
-#include "platform/file_entries.h"
+#include "platform/folder_handle.h"
 #include "platform/os_error.h"
-#include "platform/windows/long_path.h"
+#include "platform/utf8_path.h"
+#include "platform/windows/entry_open.h"
+#include "platform/windows/wide_text.h"
 
 #include <windows.h>
+#include <winternl.h>
 
 namespace kovalt::platform {
 
@@ -13,69 +16,69 @@ namespace {
 // The lock cannot be made here: no access, or a write-protected medium.
 bool is_access_error(DWORD code) { return code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT; }
 
-HANDLE open_lock_file(const std::wstring& name, DWORD access, DWORD disposition) {
-  return CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
-                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-}
-
 }  // namespace
 
 FileLock::FileLock(const std::filesystem::path& file) {
-  const auto name = long_path(file);
-  if (!name) {
-    error_ = name.error();
-    return;
+  const auto folder = FolderHandle::open(file.has_parent_path() ? file.parent_path() : ".");
+  if (folder) {
+    lock_in(*folder, utf8_of(file.filename()));
+  } else {  // no folder, or none that may be entered
+    state_ = State::unavailable;
+    error_ = folder.error();
   }
-  const DWORD attributes = GetFileAttributesW(name->c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    // A link goes as itself, never what it leads to.
-    if (const auto removed = remove_entry(file); !removed) {
-      error_ = removed.error();
-      return;
-    }
-  } else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-             !RemoveDirectoryW(name->c_str())) {  // only an empty folder goes
-    const DWORD error = GetLastError();
-    if (error == ERROR_DIR_NOT_EMPTY) {
-      state_ = State::occupied;
-      return;
-    }
-    if (!is_access_error(error)) {
-      error_ = os_error_text(static_cast<int>(error));
-      return;
-    }
-  }
-  HANDLE opened = open_lock_file(*name, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
-  if (opened == INVALID_HANDLE_VALUE && is_access_error(GetLastError()))
-    opened = open_lock_file(*name, GENERIC_READ, OPEN_EXISTING);  // a read-only handle locks as well
-  if (opened == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    if (is_access_error(error) || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-      state_ = State::unavailable;
-    else
-      error_ = os_error_text(static_cast<int>(error));
-    return;
-  }
-  // A link that could not be removed, or was put there meanwhile, is opened as itself and refused: the lock is
-  // never taken through it. A folder put there meanwhile is no lock's file.
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(opened, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    error_ = os_error_text(ERROR_CANT_RESOLVE_FILENAME);
-    CloseHandle(opened);
-    return;
-  }
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+}
+
+FileLock::FileLock(const FolderHandle& folder, std::string_view name) { lock_in(folder, name); }
+
+void FileLock::lock_in(const FolderHandle& folder, std::string_view name) {
+  // What keeps every lock from being taken goes as itself; where it may not, the open below says why.
+  const auto place = folder.clear_for_file(name);
+  if (place && *place == FilePlace::occupied) {
     state_ = State::occupied;
-    CloseHandle(opened);
+    return;
+  }
+  const std::wstring wide = windows::to_wide(name);
+  const HANDLE root = reinterpret_cast<HANDLE>(folder.handle_);
+  // The name itself, never what a link there leads to; full sharing, so that every launcher opens it.
+  windows::EntryOpen how{GENERIC_READ | GENERIC_WRITE, FILE_OPEN_IF, FILE_NON_DIRECTORY_FILE};
+  HANDLE opened = nullptr;
+  NTSTATUS status = windows::open_itself(root, wide, how, opened);
+  // Another account's lock file that this one may only read locks as well.
+  if (!NT_SUCCESS(status) && is_access_error(RtlNtStatusToDosError(status))) {
+    how = {GENERIC_READ, FILE_OPEN, FILE_NON_DIRECTORY_FILE};
+    status = windows::open_itself(root, wide, how, opened);
+  }
+  if (status == windows::kStatusFileIsADirectory) {
+    state_ = State::occupied;
+    return;
+  }
+  if (!NT_SUCCESS(status)) {
+    const DWORD error = RtlNtStatusToDosError(status);
+    state_ = is_access_error(error) || windows::is_missing(error) ? State::unavailable : State::failed;
+    error_ = os_error_text(static_cast<int>(error));
+    return;
+  }
+  windows::ScopedHandle file(opened);
+  // A link that could not be removed, or was put there meanwhile, is opened as itself and refused: the lock is
+  // never taken through it. Anything else that is no regular file is no lock's file.
+  FILE_ATTRIBUTE_TAG_INFO info{};
+  if (!GetFileInformationByHandleEx(opened, FileAttributeTagInfo, &info, sizeof info) ||
+      (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    error_ = os_error_text(ERROR_CANT_RESOLVE_FILENAME);
+    return;
+  }
+  if (GetFileType(opened) != FILE_TYPE_DISK || (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    state_ = State::occupied;
     return;
   }
   OVERLAPPED whole_file{};
   if (!LockFileEx(opened, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole_file)) {
-    state_ = GetLastError() == ERROR_LOCK_VIOLATION ? State::busy : State::unavailable;
-    CloseHandle(opened);
+    const DWORD error = GetLastError();
+    state_ = error == ERROR_LOCK_VIOLATION ? State::busy : State::unavailable;
+    error_ = os_error_text(static_cast<int>(error));
     return;
   }
-  handle_ = reinterpret_cast<std::intptr_t>(opened);
+  handle_ = reinterpret_cast<std::intptr_t>(file.release());
   state_ = State::held;
 }
 

@@ -24,9 +24,11 @@ std::optional<FileMetadata> metadata_of(HANDLE file) {
   if (!GetFileInformationByHandle(file, &info)) return std::nullopt;
   FileMetadata meta;
   meta.is_directory = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-  meta.is_file = !meta.is_directory && !(info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE);
+  meta.is_file =
+      !meta.is_directory && !(info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) && GetFileType(file) == FILE_TYPE_DISK;
   meta.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   meta.modified_unix_secs = unix_seconds(info.ftLastWriteTime);
+  meta.identity = identity_of(info);
   return meta;
 }
 

@@ -14,7 +14,8 @@ Result<void> replace_file(const std::filesystem::path& from, const std::filesyst
   const auto target = long_path(to);
   if (!target) return Failure{target.error()};
   const DWORD error = windows::move_retrying_while_held(
-      [&] { return MoveFileExW(source->c_str(), target->c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE; }, *target);
+      [&] { return MoveFileExW(source->c_str(), target->c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE; },
+      [&] { return GetFileAttributesW(target->c_str()); });
   if (error != 0) return Failure{os_error_text(static_cast<int>(error))};
   return {};
 }

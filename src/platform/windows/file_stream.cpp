@@ -1,12 +1,19 @@
 #include "platform/file_stream.h"
 
+#include "platform/folder_handle.h"
 #include "platform/os_error.h"
+#include "platform/windows/entry_open.h"
+#include "platform/windows/handle_metadata.h"
 #include "platform/windows/held_file_retry.h"
 #include "platform/windows/long_path.h"
+#include "platform/windows/stream_open.h"
+#include "platform/windows/wide_text.h"
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 namespace kovalt::platform {
@@ -20,62 +27,62 @@ Failure last_error() { return Failure{os_error_text(static_cast<int>(GetLastErro
 // One ReadFile or WriteFile moves at most this much.
 constexpr std::size_t kMostPerCall = 1u << 30;
 
+// FileRenameInformationEx of Windows 10 and its flags, which the headers show only to builds for that version
+// on: this one runs on older systems too and falls back to FileRenameInformation where they are unknown.
+constexpr auto kRenameInformationEx = static_cast<FILE_INFORMATION_CLASS>(65);
+constexpr ULONG kRenameReplaceIfExists = 0x1;  // also FileRenameInformation's ReplaceIfExists
+constexpr ULONG kRenamePosixSemantics = 0x2;
+constexpr ULONG kRenameIgnoreReadOnly = 0x40;  // Windows 10 1809 on
+// FILE_RENAME_INFORMATION, whose first member is the flags of the extended form.
+struct RenameInformation {
+  ULONG flags;
+  HANDLE root_directory;
+  ULONG name_length;
+  WCHAR name[1];
+};
+
+// What is at the name in the folder now, for the held-file retry; INVALID_FILE_ATTRIBUTES when nothing is.
+DWORD attributes_below(HANDLE folder, std::wstring_view name) {
+  HANDLE opened = nullptr;
+  if (!NT_SUCCESS(windows::open_itself(folder, name, {}, opened))) return INVALID_FILE_ATTRIBUTES;
+  const windows::ScopedHandle held(opened);
+  FILE_BASIC_INFO info{};
+  return GetFileInformationByHandleEx(opened, FileBasicInfo, &info, sizeof info) ? info.FileAttributes
+                                                                                 : INVALID_FILE_ATTRIBUTES;
+}
+
 }  // namespace
 
 Result<void> FileStream::open(const std::filesystem::path& path, Mode mode) {
   close();
-  DWORD access = GENERIC_WRITE;
-  DWORD disposition = OPEN_EXISTING;
-  DWORD flags = FILE_ATTRIBUTE_NORMAL;
-  switch (mode) {
-    case Mode::read:
-      access = GENERIC_READ;
-      // The files are read once from start to end: let the system read ahead generously.
-      flags |= FILE_FLAG_SEQUENTIAL_SCAN;
-      break;
-    case Mode::create_truncate: disposition = OPEN_ALWAYS; break;  // emptied once known not to be a link
-    // Appending rights alone: the system writes each block at the end of the file as it then is.
-    case Mode::append: access = FILE_APPEND_DATA; break;
-    case Mode::create_append:
-      access = FILE_APPEND_DATA;
-      disposition = OPEN_ALWAYS;
-      break;
-    case Mode::create_new: disposition = CREATE_NEW; break;
-  }
-  // Others may read, write, rename and delete a file that is read or appended to by many writers meanwhile,
-  // as on other systems; one that is written otherwise they may only read, and it can be moved through this
-  // handle.
-  DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  // A writing mode opens a link at the path itself rather than what it names, and refuses it below.
-  if (mode != Mode::read) {
-    access |= FILE_READ_ATTRIBUTES;
-    flags |= FILE_FLAG_OPEN_REPARSE_POINT;
-  }
-  if (mode != Mode::read && mode != Mode::create_append) {
-    access |= DELETE;
-    sharing = FILE_SHARE_READ;
-  }
+  const auto how = windows::stream_open(mode);
+  // A folder opens as well, to be refused below with a text that says what it is.
+  DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS;
+  // The files are read once from start to end: let the system read ahead generously. A writing mode opens a
+  // link at the path itself rather than what it names, and refuses it below.
+  flags |= mode == Mode::read ? FILE_FLAG_SEQUENTIAL_SCAN : FILE_FLAG_OPEN_REPARSE_POINT;
   const auto name = long_path(path);
   if (!name) return Failure{name.error()};
-  const HANDLE file = CreateFileW(name->c_str(), access, sharing, nullptr, disposition, flags, nullptr);
+  const HANDLE file = CreateFileW(name->c_str(), how.access, how.sharing, nullptr, how.disposition, flags, nullptr);
   if (file == INVALID_HANDLE_VALUE) return last_error();
   handle_ = reinterpret_cast<NativeHandle>(file);
-  path_ = path;
-  if (mode == Mode::read) return {};
   const auto fail = [this](Failure failure) {
     close();
     return failure;
   };
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(file, &info)) return fail(last_error());
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return fail(Failure{os_error_text(ERROR_CANT_RESOLVE_FILENAME)});
-  if (mode == Mode::create_truncate && !SetEndOfFile(file)) return fail(last_error());
+  if (mode != Mode::read) {
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    if (!GetFileInformationByHandleEx(file, FileAttributeTagInfo, &info, sizeof info)) return fail(last_error());
+    if (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return fail(windows::not_the_listed_entry());
+  }
+  if (auto prepared = windows::prepare_stream_file(file, mode); !prepared) return fail(Failure{prepared.error()});
   return {};
 }
 
-FileStream FileStream::reading(NativeHandle opened) {
+FileStream FileStream::opened_as(NativeHandle opened, std::string_view name) {
   FileStream stream;
   stream.handle_ = opened;
+  stream.name_ = name;
   return stream;
 }
 
@@ -102,23 +109,37 @@ Result<void> FileStream::write(std::span<const unsigned char> bytes) {
   return {};
 }
 
-Result<void> FileStream::move_over(const std::filesystem::path& target) {
-  const auto long_target = long_path(target);
-  if (!long_target) return Failure{long_target.error()};
-  const std::wstring& name = *long_target;
-  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
-  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  rename->ReplaceIfExists = TRUE;
-  rename->RootDirectory = nullptr;
-  rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
-  std::copy(name.begin(), name.end(), rename->FileName);  // the buffer's zeros end the name
-  const DWORD error = windows::move_retrying_while_held(
-      [&] {
-        return SetFileInformationByHandle(file_handle(handle_), FileRenameInfo, rename,
-                                          static_cast<DWORD>(buffer.size())) != FALSE;
-      },
-      name);
-  if (error != 0) return Failure{os_error_text(static_cast<int>(error))};
+std::optional<FileMetadata> FileStream::metadata() const { return metadata_of(file_handle(handle_)); }
+
+// The open file itself is moved, to a name relative to the folder's handle: no path is resolved again. The
+// POSIX form replaces a target that another program holds open; the plain form is asked for where the
+// extended one is unknown (systems before Windows 10, wine).
+Result<void> FileStream::move_over(const FolderHandle& folder, std::string_view target) {
+  const std::wstring name = windows::to_wide(target);
+  if (name.empty() || !windows::is_single_name(name)) return windows::failure(ERROR_INVALID_NAME);
+  const HANDLE root = file_handle(folder.handle_);
+  const std::size_t size = offsetof(RenameInformation, name) + name.size() * sizeof(wchar_t);
+  std::vector<ULONGLONG> buffer(size / sizeof(ULONGLONG) + 1);  // aligned as the structure needs
+  auto* rename = reinterpret_cast<RenameInformation*>(buffer.data());
+  rename->root_directory = root;
+  rename->name_length = static_cast<ULONG>(name.size() * sizeof(wchar_t));
+  std::copy(name.begin(), name.end(), rename->name);
+  const auto rename_as = [&](FILE_INFORMATION_CLASS form, ULONG flags) {
+    rename->flags = flags;
+    IO_STATUS_BLOCK io{};
+    return NtSetInformationFile(file_handle(handle_), &io, rename, static_cast<ULONG>(size), form);
+  };
+  const auto move = [&] {
+    if (NT_SUCCESS(
+            rename_as(kRenameInformationEx, kRenameReplaceIfExists | kRenamePosixSemantics | kRenameIgnoreReadOnly)) ||
+        NT_SUCCESS(rename_as(kRenameInformationEx, kRenameReplaceIfExists | kRenamePosixSemantics)))
+      return true;
+    const NTSTATUS status = rename_as(FileRenameInformation, kRenameReplaceIfExists);
+    SetLastError(RtlNtStatusToDosError(status));
+    return NT_SUCCESS(status);
+  };
+  const DWORD error = windows::move_retrying_while_held(move, [&] { return attributes_below(root, name); });
+  if (error != 0) return windows::failure(error);
   close();
   return {};
 }
@@ -126,6 +147,7 @@ Result<void> FileStream::move_over(const std::filesystem::path& target) {
 void FileStream::close() {
   if (handle_ != kNoHandle) CloseHandle(file_handle(handle_));
   handle_ = kNoHandle;
+  name_.clear();
 }
 
 }  // namespace kovalt::platform

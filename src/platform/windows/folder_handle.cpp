@@ -1,12 +1,16 @@
-// Names are opened below a held folder with NtCreateFile (its handle as RootDirectory, FILE_OPEN_REPARSE_POINT),
-// listed with NtQueryDirectoryFile and removed through their own handles, so that no full path is resolved
-// again.
+// Names are opened, made and removed below a held folder with NtCreateFile (its handle as RootDirectory,
+// FILE_OPEN_REPARSE_POINT) and through their own handles, and listed with NtQueryDirectoryFile, so that no full
+// path is resolved again.
 #include "platform/folder_handle.h"
 
+#include "platform/file_metadata.h"
 #include "platform/file_stream.h"
-#include "platform/os_error.h"
+#include "platform/windows/entry_open.h"
+#include "platform/windows/entry_removal.h"
 #include "platform/windows/handle_metadata.h"
 #include "platform/windows/long_path.h"
+#include "platform/windows/stream_open.h"
+#include "platform/windows/trusted_owner.h"
 #include "platform/windows/wide_text.h"
 
 #include <windows.h>
@@ -19,134 +23,31 @@ extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE file, HANDLE event, PIO_AP
                                                PVOID apc_context, PIO_STATUS_BLOCK io, PVOID information, ULONG length,
                                                FILE_INFORMATION_CLASS information_class, BOOLEAN single_entry,
                                                PUNICODE_STRING name, BOOLEAN restart);
-extern "C" NTSTATUS NTAPI NtQueryAttributesFile(POBJECT_ATTRIBUTES attributes, PFILE_BASIC_INFORMATION information);
 
 namespace kovalt::platform {
+
+using windows::describe;
+using windows::EntryKind;
+using windows::failure;
+using windows::failure_of_status;
+using windows::is_single_name;
+using windows::not_the_listed_entry;
 
 namespace {
 
 constexpr NTSTATUS kNoMoreFiles = static_cast<NTSTATUS>(0x80000006);  // STATUS_NO_MORE_FILES
-constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr ULONG kListingSize = 64 * 1024;
-// What a held folder is opened for: to be listed, walked through and described.
-constexpr ACCESS_MASK kFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
-
-// FileDispositionInfoEx of Windows 10 1607 and its flags, which the headers show only to builds for that
-// version on: this one runs on older systems too and falls back where the class is unknown.
-constexpr auto kDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
-constexpr DWORD kDispositionDelete = 0x1;
-constexpr DWORD kDispositionPosixSemantics = 0x2;
-struct DispositionInfoEx {
-  DWORD flags;
-};
+// Making a folder again when another account keeps putting a link in its place: it gives up after this many
+// rounds.
+constexpr int kPlaceAttempts = 3;
 
 HANDLE native(NativeHandle handle) { return reinterpret_cast<HANDLE>(handle); }
+NativeHandle held(HANDLE handle) { return reinterpret_cast<NativeHandle>(handle); }
 
-Failure failure(DWORD code) { return Failure{os_error_text(static_cast<int>(code))}; }
-Failure failure_of_status(NTSTATUS status) { return failure(RtlNtStatusToDosError(status)); }
-
-// The system opened something other than what was listed: a link that it followed all the same (wine does,
-// for a Linux link), or another entry put in the listed one's place.
-Failure not_the_listed_entry() { return failure(ERROR_CANT_RESOLVE_FILENAME); }
-
-bool is_missing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
-
-// One name of the folder, never a path that walks on from it. The empty name is the folder itself.
-bool is_single_name(std::wstring_view name) {
-  return name != L"." && name != L".." && name.find_first_of(L"\\/") == std::wstring_view::npos &&
-         name.find(L'\0') == std::wstring_view::npos && name.size() * sizeof(wchar_t) <= 0xFFFE;
-}
-
-// Opens the entry of that name below the folder with the NtCreateFile options given.
-NTSTATUS open_below(HANDLE folder, std::wstring& name, ACCESS_MASK access, ULONG options, HANDLE& opened) {
-  const auto bytes = static_cast<USHORT>(name.size() * sizeof(wchar_t));
-  UNICODE_STRING object_name{bytes, bytes, name.data()};
-  OBJECT_ATTRIBUTES attributes{};
-  InitializeObjectAttributes(&attributes, &object_name, OBJ_CASE_INSENSITIVE, folder, nullptr);
-  IO_STATUS_BLOCK io{};
-  return NtCreateFile(&opened, access | SYNCHRONIZE, &attributes, &io, nullptr, 0, kShareAll, FILE_OPEN,
-                      options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
-}
-
-// The entry itself: a link is opened, not what it leads to.
-NTSTATUS open_itself(HANDLE folder, std::wstring& name, ACCESS_MASK access, ULONG options, HANDLE& opened) {
-  return open_below(folder, name, access, options | FILE_OPEN_REPARSE_POINT, opened);
-}
-
-// Wine opens what a Linux link to a folder leads to even when asked for the link itself, and shows the link
-// only when it is looked up by its full name. (It makes no link to a file.) Where the name cannot be looked
-// up, the opened folder's own attributes stand.
-bool shows_as_link_by_name(HANDLE folder, const std::wstring& name) {
-  // The system's own name of the folder, as long as a name can be.
-  std::vector<unsigned char> buffer(sizeof(UNICODE_STRING) + 0x10000);
-  ULONG length = 0;
-  if (!NT_SUCCESS(
-          NtQueryObject(folder, ObjectNameInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &length)))
-    return false;
-  const auto* folder_name = reinterpret_cast<const UNICODE_STRING*>(buffer.data());
-  std::wstring full(folder_name->Buffer, folder_name->Length / sizeof(wchar_t));
-  if (!full.ends_with(L'\\')) full += L'\\';
-  full += name;
-  if (full.size() * sizeof(wchar_t) > 0xFFFE) return false;
-  const auto bytes = static_cast<USHORT>(full.size() * sizeof(wchar_t));
-  UNICODE_STRING object_name{bytes, bytes, full.data()};
-  OBJECT_ATTRIBUTES attributes{};
-  InitializeObjectAttributes(&attributes, &object_name, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
-  FILE_BASIC_INFORMATION info{};
-  return NT_SUCCESS(NtQueryAttributesFile(&attributes, &info)) && (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-enum class EntryKind { plain, link, served_by_filter };
-
-EntryKind kind_of(HANDLE opened, HANDLE folder, const std::wstring& name) {
-  FILE_ATTRIBUTE_TAG_INFO info{};
-  if (!GetFileInformationByHandleEx(opened, FileAttributeTagInfo, &info, sizeof info)) return EntryKind::link;
-  if (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-    return IsReparseTagNameSurrogate(info.ReparseTag) ? EntryKind::link : EntryKind::served_by_filter;
-  if (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY && shows_as_link_by_name(folder, name)) return EntryKind::link;
-  return EntryKind::plain;
-}
-
-// Opens the entry of that name for what it holds. A link (a symbolic link, a junction or another reparse
-// point that names something else) is refused; other reparse points (compressed, deduplicated or cloud
-// files) are opened through the filter that serves their content.
-Result<HANDLE> open_content(HANDLE folder, std::wstring& name, ACCESS_MASK access, ULONG options) {
-  if (name.empty() || !is_single_name(name)) return failure(ERROR_INVALID_NAME);
-  const auto open = [&](ULONG extra_options) -> Result<HANDLE> {
-    HANDLE opened = nullptr;
-    const NTSTATUS status = open_below(folder, name, access | FILE_READ_ATTRIBUTES,
-                                       options | extra_options | FILE_OPEN_FOR_BACKUP_INTENT, opened);
-    if (!NT_SUCCESS(status)) return failure_of_status(status);
-    return opened;
-  };
-  const auto itself = open(FILE_OPEN_REPARSE_POINT);
-  if (!itself) return itself;
-  const EntryKind kind = kind_of(*itself, folder, name);
-  if (kind == EntryKind::plain) return itself;
-  CloseHandle(*itself);
-  if (kind != EntryKind::served_by_filter) return not_the_listed_entry();
-  return open(0);
-}
-
-struct OpenedEntry {
-  DWORD attributes = 0;
-  FileIdentity identity;
-
-  bool is_real_folder() const {
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-  }
-  // Whether this is the listed entry: the same kind, and the same file where the listing gave its number.
-  bool is(const DirectoryEntry& entry) const {
-    return is_real_folder() == entry.is_folder && (entry.index == 0 || identity.index == entry.index);
-  }
-};
-
-std::optional<OpenedEntry> describe(HANDLE opened) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(opened, &info)) return std::nullopt;
-  return OpenedEntry{
-      info.dwFileAttributes,
-      {info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow}};
+// Whether the opened entry is the listed one: the same kind, and the same file where the listing gave its
+// number.
+bool is_listed(const windows::OpenedEntry& opened, const DirectoryEntry& entry) {
+  return opened.is_real_folder() == entry.is_folder && (entry.index == 0 || opened.identity.index == entry.index);
 }
 
 DirectoryEntry entry_of(const FILE_ID_FULL_DIR_INFORMATION& found) {
@@ -156,15 +57,35 @@ DirectoryEntry entry_of(const FILE_ID_FULL_DIR_INFORMATION& found) {
   return {windows::to_utf8(name), is_folder, static_cast<std::uint64_t>(found.FileId.QuadPart)};
 }
 
-// Marks the opened entry for deletion; it goes when its last handle is closed. The POSIX form takes its name
-// away at once, even while another program holds it open; where it is refused (systems before Windows 10
-// 1607), the plain form is asked for.
-Result<void> delete_through(HANDLE opened) {
-  DispositionInfoEx posix{kDispositionDelete | kDispositionPosixSemantics};
-  if (SetFileInformationByHandle(opened, kDispositionInfoEx, &posix, sizeof posix)) return {};
-  FILE_DISPOSITION_INFO plain{TRUE};
-  if (SetFileInformationByHandle(opened, FileDispositionInfo, &plain, sizeof plain)) return {};
-  return failure(GetLastError());
+// Removes the link of that name as itself; what it leads to stays. False when no link is there that can be
+// removed as itself: something else, or a link that the system opens only as what it leads to (wine's).
+Result<bool> remove_link(HANDLE folder, std::wstring_view name) {
+  HANDLE opened = nullptr;
+  if (const NTSTATUS status = windows::open_for_removal(folder, name, 0, opened); !NT_SUCCESS(status)) {
+    if (windows::is_missing_status(status)) return true;  // gone meanwhile
+    return failure_of_status(status);
+  }
+  const windows::ScopedHandle link(opened);  // a link marked for deletion goes when it closes
+  FILE_ATTRIBUTE_TAG_INFO info{};
+  if (!GetFileInformationByHandleEx(opened, FileAttributeTagInfo, &info, sizeof info)) return failure(GetLastError());
+  if (!(info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !IsReparseTagNameSurrogate(info.ReparseTag))
+    return false;
+  if (const DWORD error = windows::delete_through(opened); error != ERROR_SUCCESS) return failure(error);
+  return true;
+}
+
+// The folder's own name as the system knows it now: the last part of its path on its volume.
+std::optional<std::wstring> own_name(HANDLE folder) {
+  std::vector<ULONG> buffer((sizeof(ULONG) + 0x10000) / sizeof(ULONG));  // aligned as the record needs
+  IO_STATUS_BLOCK io{};
+  if (!NT_SUCCESS(NtQueryInformationFile(folder, &io, buffer.data(), static_cast<ULONG>(buffer.size() * sizeof(ULONG)),
+                                         FileNameInformation)))
+    return std::nullopt;
+  const auto& info = *reinterpret_cast<const FILE_NAME_INFORMATION*>(buffer.data());
+  const std::wstring_view path(info.FileName, info.FileNameLength / sizeof(wchar_t));
+  const std::wstring_view name = path.substr(path.find_last_of(L'\\') + 1);
+  if (name.empty()) return std::nullopt;
+  return std::wstring(name);
 }
 
 }  // namespace
@@ -172,13 +93,18 @@ Result<void> delete_through(HANDLE opened) {
 Result<FolderHandle> FolderHandle::open(const std::filesystem::path& folder) {
   const auto name = long_path(folder);
   if (!name) return Failure{name.error()};
-  const HANDLE opened =
-      CreateFileW(name->c_str(), kFolderAccess, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const auto open_for = [&](ACCESS_MASK access) {
+    return CreateFileW(name->c_str(), access, windows::kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                       nullptr);
+  };
+  HANDLE opened = open_for(windows::kFolderAccess);
+  if (opened == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
+    opened = open_for(windows::kPassOnlyFolderAccess);  // its names can still be reached
   if (opened == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     return failure(error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error);  // a folder is missing
   }
-  FolderHandle handle(reinterpret_cast<NativeHandle>(opened));
+  FolderHandle handle(held(opened));
   const auto described = describe(opened);
   if (!described || !(described->attributes & FILE_ATTRIBUTE_DIRECTORY)) return failure(ERROR_DIRECTORY);
   return handle;
@@ -194,6 +120,8 @@ FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
 FolderHandle::~FolderHandle() {
   if (handle_ != kNoHandle) CloseHandle(native(handle_));
 }
+
+std::optional<FileMetadata> FolderHandle::metadata() const { return metadata_of(native(handle_)); }
 
 Result<std::vector<DirectoryEntry>> FolderHandle::entries() const {
   std::vector<DirectoryEntry> entries;
@@ -215,72 +143,168 @@ Result<std::vector<DirectoryEntry>> FolderHandle::entries() const {
 }
 
 Result<FolderHandle> FolderHandle::open_folder(std::string_view name) const {
-  // The entry is looked up by its name in a listing of its own, as the file system matches names (in any
-  // letter case), so that what is opened can be held to what was listed.
-  std::wstring wide = windows::to_wide(name);
-  std::wstring itself;
+  const std::wstring wide = windows::to_wide(name);
   if (wide.empty() || !is_single_name(wide)) return failure(ERROR_INVALID_NAME);
-  HANDLE listing = nullptr;
-  if (const NTSTATUS status = open_itself(native(handle_), itself, FILE_LIST_DIRECTORY, FILE_DIRECTORY_FILE, listing);
+  HANDLE opened = nullptr;
+  if (const NTSTATUS status = windows::open_held_folder(
+          native(handle_), wide, {.options = FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT}, opened);
       !NT_SUCCESS(status))
     return failure_of_status(status);
-  std::vector<ULONGLONG> buffer(kListingSize / sizeof(ULONGLONG));
-  const auto bytes = static_cast<USHORT>(wide.size() * sizeof(wchar_t));
-  UNICODE_STRING pattern{bytes, bytes, wide.data()};
-  IO_STATUS_BLOCK io{};
-  const NTSTATUS status = NtQueryDirectoryFile(listing, nullptr, nullptr, nullptr, &io, buffer.data(), kListingSize,
-                                               FileIdFullDirectoryInformation, TRUE, &pattern, TRUE);
-  CloseHandle(listing);
-  if (!NT_SUCCESS(status) || status == kNoMoreFiles)
-    return failure(status == kNoMoreFiles ? ERROR_FILE_NOT_FOUND : RtlNtStatusToDosError(status));
-  const auto& found = *reinterpret_cast<const FILE_ID_FULL_DIR_INFORMATION*>(buffer.data());
-  const auto entry = entry_of(found);
-  if (entry.is_folder) return open_folder(entry);
-  // A reparse point on a folder: a link is refused there, a folder whose content a filter serves is opened.
-  if (!(found.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return not_the_listed_entry();
-  const auto served = open_content(native(handle_), wide, kFolderAccess, FILE_DIRECTORY_FILE);
+  FolderHandle folder(held(opened));
+  switch (windows::kind_of(opened, native(handle_), wide)) {
+    case EntryKind::plain: return folder;
+    case EntryKind::link: return not_the_listed_entry();
+    case EntryKind::served_by_filter: break;
+  }
+  // A folder whose content a filter serves is opened through the filter.
+  const auto served =
+      windows::open_content(native(handle_), wide, {windows::kFolderAccess, FILE_OPEN, FILE_DIRECTORY_FILE});
   if (!served) return Failure{served.error()};
-  FolderHandle folder(reinterpret_cast<NativeHandle>(*served));
-  const auto described = describe(*served);
-  if (!described || (entry.index != 0 && described->identity.index != entry.index)) return not_the_listed_entry();
-  return folder;
+  return FolderHandle(held(*served));
 }
 
 Result<FolderHandle> FolderHandle::open_folder(const DirectoryEntry& entry) const {
-  std::wstring name = windows::to_wide(entry.name);
+  const std::wstring name = windows::to_wide(entry.name);
   if (name.empty() || !is_single_name(name)) return failure(ERROR_INVALID_NAME);
+  if (!entry.is_folder) return not_the_listed_entry();
   HANDLE opened = nullptr;
-  if (const NTSTATUS status = open_itself(native(handle_), name, kFolderAccess, FILE_DIRECTORY_FILE, opened);
+  if (const NTSTATUS status = windows::open_held_folder(
+          native(handle_), name, {.options = FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT}, opened);
       !NT_SUCCESS(status))
     return failure_of_status(status);
-  FolderHandle folder(reinterpret_cast<NativeHandle>(opened));
+  FolderHandle folder(held(opened));
   const auto described = describe(opened);
-  if (!described || !entry.is_folder || !described->is(entry)) return not_the_listed_entry();
+  if (!described || !is_listed(*described, entry)) return not_the_listed_entry();
   return folder;
 }
 
+// The holder is opened by its number on this volume, and kept only while this folder is still in it.
+Result<FolderHandle> FolderHandle::open_parent(const FileIdentity& expected) const {
+  const auto own = describe(native(handle_));
+  const auto name = own_name(native(handle_));
+  if (!own || !name || own->identity.volume != expected.volume) return not_the_listed_entry();
+  // The number's 8 bytes stand as the name.
+  const std::uint64_t index = expected.index;
+  const std::wstring_view by_number(reinterpret_cast<const wchar_t*>(&index), sizeof index / sizeof(wchar_t));
+  HANDLE opened = nullptr;
+  if (const NTSTATUS status = windows::open_held_folder(
+          native(handle_), by_number, {.options = FILE_DIRECTORY_FILE | FILE_OPEN_BY_FILE_ID}, opened);
+      !NT_SUCCESS(status))
+    return failure_of_status(status);
+  FolderHandle parent(held(opened));
+  const auto described = describe(opened);
+  if (!described || described->identity != expected) return not_the_listed_entry();
+  HANDLE child = nullptr;
+  if (!NT_SUCCESS(windows::open_itself(opened, *name, {}, child))) return not_the_listed_entry();
+  const auto in_parent = describe(child);
+  CloseHandle(child);
+  if (!in_parent || in_parent->identity != own->identity) return not_the_listed_entry();
+  return parent;
+}
+
+Result<FolderHandle> FolderHandle::make_folder(std::string_view name) const {
+  const std::wstring wide = windows::to_wide(name);
+  if (wide.empty() || !is_single_name(wide)) return failure(ERROR_INVALID_NAME);
+  for (int attempt = 1;; ++attempt) {
+    HANDLE made = nullptr;
+    const NTSTATUS status = windows::open_held_folder(
+        native(handle_), wide, {.disposition = FILE_OPEN_IF, .options = FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT},
+        made);
+    if (NT_SUCCESS(status)) {
+      FolderHandle folder(held(made));
+      const EntryKind kind = windows::kind_of(made, native(handle_), wide);
+      if (kind == EntryKind::plain) return folder;
+      if (kind == EntryKind::served_by_filter) return open_folder(name);
+    } else if (status != windows::kStatusNotADirectory) {
+      return failure_of_status(status);
+    }
+    // A link in its place goes as itself, and a folder is made instead; anything else there fails it.
+    const auto removed = remove_link(native(handle_), wide);
+    if (!removed) return Failure{removed.error()};
+    if (!*removed) return NT_SUCCESS(status) ? not_the_listed_entry() : failure_of_status(status);
+    if (attempt == kPlaceAttempts) return not_the_listed_entry();
+  }
+}
+
+Result<FolderHandle> FolderHandle::open_own_folder(std::string_view name, bool& foreign_link) const {
+  foreign_link = false;
+  const std::wstring wide = windows::to_wide(name);
+  if (wide.empty() || !is_single_name(wide)) return failure(ERROR_INVALID_NAME);
+  // The entry itself, made when missing, and held while it is judged and followed: shared for reading only,
+  // so that nobody can take it away, put another in its place or change where it leads meanwhile.
+  HANDLE place = nullptr;
+  if (const NTSTATUS status = windows::open_itself(
+          native(handle_), wide,
+          {READ_CONTROL | FILE_READ_ATTRIBUTES, FILE_OPEN_IF, FILE_DIRECTORY_FILE, FILE_SHARE_READ}, place);
+      !NT_SUCCESS(status))
+    return failure_of_status(status);
+  const windows::ScopedHandle held_place(place);
+  ULONG options = FILE_DIRECTORY_FILE;
+  switch (windows::kind_of(place, native(handle_), wide)) {
+    case EntryKind::plain: options |= FILE_OPEN_REPARSE_POINT; break;
+    case EntryKind::served_by_filter: break;  // opened through the filter that serves it
+    case EntryKind::link:
+      if (!windows::owned_by_user_or_system(place)) {
+        foreign_link = true;
+        return failure(ERROR_ACCESS_DENIED);
+      }
+      break;  // the player's own: followed
+  }
+  HANDLE opened = nullptr;
+  if (const NTSTATUS status = windows::open_held_folder(native(handle_), wide, {.options = options}, opened);
+      !NT_SUCCESS(status))
+    return failure_of_status(status);
+  return FolderHandle(held(opened));
+}
+
 Result<void> FolderHandle::remove(const DirectoryEntry& entry) const {
-  std::wstring name = windows::to_wide(entry.name);
+  const std::wstring name = windows::to_wide(entry.name);
   if (name.empty() || !is_single_name(name)) return failure(ERROR_INVALID_NAME);
   HANDLE opened = nullptr;
-  if (const NTSTATUS status = open_itself(native(handle_), name, DELETE | FILE_READ_ATTRIBUTES,
-                                          entry.is_folder ? FILE_DIRECTORY_FILE : 0, opened);
+  if (const NTSTATUS status =
+          windows::open_for_removal(native(handle_), name, entry.is_folder ? FILE_DIRECTORY_FILE : 0, opened);
       !NT_SUCCESS(status)) {
-    const DWORD error = RtlNtStatusToDosError(status);
-    if (is_missing(error)) return {};
-    return failure(error);
+    if (windows::is_missing_status(status)) return {};
+    return failure_of_status(status);
   }
+  const windows::ScopedHandle removed(opened);  // an entry marked for deletion goes when it closes
   const auto described = describe(opened);
-  auto removed = described && described->is(entry) ? delete_through(opened) : not_the_listed_entry();
-  CloseHandle(opened);  // an entry marked for deletion goes now
-  return removed;
+  if (!described || !is_listed(*described, entry)) return not_the_listed_entry();
+  if (const DWORD error = windows::delete_through(opened); error != ERROR_SUCCESS) return failure(error);
+  return {};
+}
+
+Result<FilePlace> FolderHandle::clear_for_file(std::string_view name) const {
+  const std::wstring wide = windows::to_wide(name);
+  if (wide.empty() || !is_single_name(wide)) return failure(ERROR_INVALID_NAME);
+  HANDLE opened = nullptr;
+  NTSTATUS status = windows::open_for_removal(native(handle_), wide, 0, opened);
+  // What the user may not remove stays: a regular file there serves as it is.
+  if (status == windows::kStatusAccessDenied) status = windows::open_itself(native(handle_), wide, {}, opened);
+  if (windows::is_missing_status(status)) return FilePlace::clear;
+  if (!NT_SUCCESS(status)) return failure_of_status(status);
+  const windows::ScopedHandle place(opened);  // an entry marked for deletion goes when it closes
+  FILE_ATTRIBUTE_TAG_INFO info{};
+  if (!GetFileInformationByHandleEx(opened, FileAttributeTagInfo, &info, sizeof info)) return failure(GetLastError());
+  const bool is_folder = info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+  const bool is_reparse_point = info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+  // A link that the system opened as what it leads to (wine's) cannot be removed as itself.
+  if (is_folder && !is_reparse_point && windows::kind_of(opened, native(handle_), wide) == EntryKind::link)
+    return not_the_listed_entry();
+  const bool is_link_or_socket =
+      is_reparse_point && (IsReparseTagNameSurrogate(info.ReparseTag) || info.ReparseTag == IO_REPARSE_TAG_AF_UNIX);
+  if (!is_folder && !is_link_or_socket && GetFileType(opened) == FILE_TYPE_DISK) return FilePlace::clear;
+  const DWORD error = windows::delete_through(opened);
+  if (error == ERROR_SUCCESS) return FilePlace::clear;
+  if (is_folder && !is_link_or_socket && error == ERROR_DIR_NOT_EMPTY) return FilePlace::occupied;
+  return failure(error);
 }
 
 std::optional<FileIdentity> FolderHandle::identity(std::string_view name) const {
-  std::wstring wide = windows::to_wide(name);
+  const std::wstring wide = windows::to_wide(name);
   if (wide.empty() || !is_single_name(wide)) return std::nullopt;
   HANDLE opened = nullptr;
-  if (!NT_SUCCESS(open_itself(native(handle_), wide, FILE_READ_ATTRIBUTES, 0, opened))) return std::nullopt;
+  if (!NT_SUCCESS(windows::open_itself(native(handle_), wide, {}, opened))) return std::nullopt;
   const auto described = describe(opened);
   CloseHandle(opened);
   if (!described) return std::nullopt;
@@ -288,8 +312,7 @@ std::optional<FileIdentity> FolderHandle::identity(std::string_view name) const 
 }
 
 std::optional<FileMetadata> FolderHandle::metadata(std::string_view name) const {
-  std::wstring wide = windows::to_wide(name);
-  const auto opened = open_content(native(handle_), wide, 0, 0);
+  const auto opened = windows::open_content(native(handle_), windows::to_wide(name), {});
   if (!opened) return std::nullopt;
   auto meta = metadata_of(*opened);
   CloseHandle(*opened);
@@ -297,10 +320,19 @@ std::optional<FileMetadata> FolderHandle::metadata(std::string_view name) const 
 }
 
 Result<FileStream> FolderHandle::open_file(std::string_view name) const {
-  std::wstring wide = windows::to_wide(name);
-  const auto opened = open_content(native(handle_), wide, GENERIC_READ, FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY);
+  return open_file(name, FileStream::Mode::read);
+}
+
+Result<FileStream> FolderHandle::open_file(std::string_view name, FileStream::Mode mode) const {
+  const auto how = windows::stream_open(mode);
+  const ULONG options = FILE_NON_DIRECTORY_FILE | (mode == FileStream::Mode::read ? FILE_SEQUENTIAL_ONLY : 0);
+  const auto opened =
+      windows::open_content(native(handle_), windows::to_wide(name),
+                            {how.access, windows::nt_disposition(how.disposition), options, how.sharing});
   if (!opened) return Failure{opened.error()};
-  return FileStream::reading(reinterpret_cast<NativeHandle>(*opened));
+  auto stream = FileStream::opened_as(held(*opened), name);
+  if (auto prepared = windows::prepare_stream_file(*opened, mode); !prepared) return Failure{prepared.error()};
+  return stream;
 }
 
 }  // namespace kovalt::platform

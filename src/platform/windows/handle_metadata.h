@@ -11,4 +11,8 @@ namespace kovalt::platform {
 
 std::optional<FileMetadata> metadata_of(HANDLE file);
 
+inline FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
 }  // namespace kovalt::platform

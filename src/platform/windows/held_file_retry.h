@@ -6,14 +6,13 @@
 #include <windows.h>
 
 #include <functional>
-#include <string>
 
 namespace kovalt::platform::windows {
 
 // Runs `move` (true on success, else the error in GetLastError) until it succeeds, fails for another reason
-// or about a second has passed. `target` is where the file goes: a folder or a read-only file in its place is
-// no passing hold.
+// or about a second has passed. `target_attributes` tells what is in the place the file goes to
+// (INVALID_FILE_ATTRIBUTES: nothing, or unknown): a folder or a read-only file there is no passing hold.
 // 0 on success, else the last error.
-DWORD move_retrying_while_held(const std::function<bool()>& move, const std::wstring& target);
+DWORD move_retrying_while_held(const std::function<bool()>& move, const std::function<DWORD()>& target_attributes);
 
 }  // namespace kovalt::platform::windows
