@@ -11,7 +11,7 @@ namespace {
 
 // Folders held open at once below the top; a level whose handle was let go is opened again from the level
 // below it when the walk comes back up.
-constexpr std::size_t kHeldLevels = 16;
+constexpr std::size_t kHeldLevels = 32;
 // Entering a folder that another account keeps swapping for something else is given up after this many tries.
 constexpr int kEnterAttempts = 3;
 

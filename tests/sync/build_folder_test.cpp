@@ -9,6 +9,7 @@
 #include "support/links.h"
 #include "support/linux_programs.h"
 #include "support/tree_snapshot.h"
+#include "support/wine.h"
 
 #ifndef _WIN32
 #include "support/read_only_rules.h"
@@ -54,6 +55,8 @@ class BuildFolder : public test::BuildFixture {
 TEST_F(BuildFolder, AnotherAccountsLinkInItsPlaceRefusesTheCheckAndChangesNothing) {
   if (!test::make_folder_link(player, game / "!KovaltOrska")) GTEST_SKIP() << "links cannot be made here";
   give_to_other_account(game / "!KovaltOrska");
+  // Wine tells a link's owner by what it leads to.
+  if (test::running_under_wine()) give_to_other_account(player);
   for (const bool quick : {true, false}) {
     SCOPED_TRACE(quick);
     const auto result = run(quick);
@@ -82,6 +85,7 @@ TEST_F(BuildFolder, ThePlayersOwnLinkToAnotherDiskKeepsWorking) {
 // player's and back, as fast as it can, while quick checks run: each check works wholly in the real build
 // folder it opened, or is refused; nothing of the player's is deleted, overwritten or added to.
 TEST_F(BuildFolder, AnotherAccountSwappingItForALinkDuringChecksReachesNothingOfThePlayers) {
+  if (test::running_under_wine()) GTEST_SKIP() << "wine tells a link's owner by what it leads to";
   if (!test::make_folder_link(player, root / "probe")) GTEST_SKIP() << "links cannot be made here";
   fs::remove(root / "probe");
   const auto first = run();
