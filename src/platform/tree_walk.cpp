@@ -11,7 +11,9 @@ namespace {
 
 // Folders held open at once below the top; a level whose handle was let go is opened again from the level
 // below it when the walk comes back up.
-constexpr std::size_t kHeldLevels = 16;
+constexpr std::size_t kHeldLevels = 32;
+// Entering a folder that another account keeps swapping for something else is given up after this many tries.
+constexpr int kEnterAttempts = 3;
 
 // One folder on the way down from the top.
 struct Level {
@@ -60,12 +62,17 @@ class TreeWalk {
   }
 
   std::optional<WalkFailure> enter(const DirectoryEntry& entry) {
-    auto below = handle_of(levels_.back()).open_folder(entry);
-    if (!below) {
-      // Gone meanwhile: nothing below it is left to visit. Anything else in its place ends the walk.
-      if (!handle_of(levels_.back()).identity(entry.name)) return std::nullopt;
-      return failure(below.error());
+    const auto& holder = handle_of(levels_.back());
+    auto below = holder.open_folder(entry);
+    // Another account may be swapping the folder for something else meanwhile: what stands there once the
+    // folder cannot be entered is taken as it is.
+    for (int attempt = 1; !below && attempt < kEnterAttempts; ++attempt) {
+      if (!holder.identity(entry.name)) return std::nullopt;  // gone: nothing below it is left
+      const auto now = holder.metadata(entry.name);
+      if (!now || !now->is_directory) return visit({entry.name, false, 0});  // a link or a file now
+      below = holder.open_folder(entry);
     }
+    if (!below) return failure(below.error());
     auto listed = below->entries();
     if (!listed) return failure(listed.error());
     const auto meta = below->metadata();

@@ -20,12 +20,11 @@ Result<std::string> read_whole_file(const std::filesystem::path& file, std::uint
 Result<void> read_whole_file(const std::filesystem::path& file, std::uint64_t max_bytes, std::string& bytes,
                              std::size_t spare_capacity) {
   bytes.clear();
-  // Only a regular file is read: a pipe or a device in its place would block or never end.
-  const auto metadata = file_metadata(file);
-  if (metadata && !metadata->is_file) return Failure{"not a regular file"};
-  if (metadata && metadata->size > max_bytes) return too_large(max_bytes);
+  // The stream opens only a regular file, never a pipe or a device that would block or never end.
   FileStream in;
   if (auto opened = in.open(file, FileStream::Mode::read); !opened) return Failure{opened.error()};
+  const auto metadata = in.metadata();
+  if (metadata && metadata->size > max_bytes) return too_large(max_bytes);
   if (metadata) bytes.reserve(metadata->size + spare_capacity);
   unsigned char buffer[65536];
   while (true) {

@@ -2,9 +2,7 @@
 
 #include "host/messages.h"
 #include "host/stop_flag.h"
-#include "platform/file_entries.h"
 #include "platform/file_metadata.h"
-#include "platform/folder_handle.h"
 #include "platform/utf8_path.h"
 #include "sync/fold_case.h"
 #include "sync/partial_file.h"
@@ -19,64 +17,58 @@ void count_fetched(BuildCheck& check, ModFetch& fetch, std::uint64_t bytes) {
       fetch.total == 0 ? 1.0 : static_cast<double>(fetch.done) / static_cast<double>(fetch.total);
 }
 
-std::filesystem::path target_path(const BuildCheck& check, const ManifestFile& file) {
-  return check.build_dir / platform::path_from_utf8(file.path);
-}
-
 namespace {
 
-std::optional<ErrorText> error_of(const platform::Result<void>& done) {
-  if (done) return std::nullopt;
-  return ErrorText{done.error()};
-}
-
-// Removes a link at `path`, so that a real folder or file can take its place.
-std::optional<ErrorText> remove_link(const std::filesystem::path& path) {
-  if (!platform::is_link(path)) return std::nullopt;
-  return error_of(platform::remove_entry(path));
+// Makes sure that a regular file can be put at the name: a folder with content there is in the way.
+std::optional<ErrorText> clear_place(const BuildCheck& check, const FetchPlace& place, const std::string& name) {
+  const auto cleared = place.folder().clear_for_file(name);
+  if (!cleared) return ErrorText{cleared.error()};
+  if (*cleared == platform::FilePlace::occupied)
+    return ErrorText{with_argument(sync_messages::lock_place_taken,
+                                   check.build.path_text(place.relative_folder.empty()
+                                                             ? name
+                                                             : place.relative_folder + "/" + name))};
+  return std::nullopt;
 }
 
 }  // namespace
 
-void remove_partial_file(const BuildCheck& check, const ManifestFile& file) {
-  const auto relative = platform::path_from_utf8(file.path);
-  auto folder = platform::FolderHandle::open(check.build_dir);
-  for (const auto& component : relative.parent_path())
-    if (folder) folder = folder->open_folder(platform::utf8_of(component));
-  if (folder) static_cast<void>(folder->remove({platform::utf8_of(partial_path(relative).filename())}));
+std::variant<FetchPlace, ErrorText> prepare_fetch_place(const BuildCheck& check, const ManifestFile& file) {
+  if (auto refused = check.build.may_write()) return *refused;
+  const std::string_view path = file.path;
+  const auto last_slash = path.rfind('/');
+  const std::string_view name = path.substr(last_slash == std::string_view::npos ? 0 : last_slash + 1);
+  const std::string_view folders = last_slash == std::string_view::npos ? std::string_view() : path.substr(0, last_slash);
+  FetchPlace place{std::nullopt, &*check.build.handle, std::string(name),
+                   platform::utf8_of(partial_path(platform::path_from_utf8(name))), std::string(folders)};
+  // The manifest's paths have "/" between their parts, none of them empty, "." or "..".
+  for (std::size_t start = 0; !folders.empty() && start <= folders.size();) {
+    const std::size_t end = std::min(folders.find('/', start), folders.size());
+    auto made = place.folder().make_folder(folders.substr(start, end - start));
+    if (!made) return ErrorText{made.error()};
+    place.below = std::move(*made);
+    start = end + 1;
+  }
+  if (auto blocked = clear_place(check, place, place.partial_name)) return *blocked;
+  return place;
 }
 
-std::optional<ErrorText> prepare_target(const BuildCheck& check, const ManifestFile& file) {
-  if (auto error = error_of(platform::create_folders(check.build_dir))) return error;
-  auto folder = check.build_dir;
-  for (const auto& component : platform::path_from_utf8(file.path).parent_path()) {
-    folder /= component;
-    if (auto error = remove_link(folder)) return error;
-    if (auto error = error_of(platform::create_folder(folder))) return error;
-  }
-  return remove_link(partial_path(target_path(check, file)));
-}
+void remove_partial_file(const FetchPlace& place) { static_cast<void>(place.folder().remove({place.partial_name})); }
 
 std::optional<ErrorText> place_verified_file(BuildCheck& check, const ManifestFile& file, const std::string& digest,
-                                             platform::FileStream& partial) {
-  const auto target = target_path(check, file);
-  const auto meta = platform::file_metadata(partial_path(target));
-  if (!meta || meta->size != file.size)
-    return ErrorText{with_argument(sync_messages::arrived_incomplete, file.asset)};
-  if (const auto moved = partial.move_over(target); !moved) return ErrorText{moved.error()};
-  remember_placed_file(check, file, digest);
+                                             const FetchPlace& place, platform::FileStream& partial) {
+  const auto meta = partial.metadata();
+  if (!meta || meta->size != file.size) return ErrorText{with_argument(sync_messages::arrived_incomplete, file.asset)};
+  if (auto blocked = clear_place(check, place, place.name)) return blocked;
+  if (const auto moved = partial.move_over(place.folder(), place.name); !moved) return ErrorText{moved.error()};
+  // The file moved keeps its last-write time.
+  remember_hash(check, fold_case(file.path), {file.size, cache_mtime(meta->modified_unix_secs), digest});
   return std::nullopt;
 }
 
 std::optional<ErrorText> stop_check() {
   if (stop_requested.load()) return ErrorText{std::string(sync_messages::stopped)};
   return std::nullopt;
-}
-
-void remember_placed_file(BuildCheck& check, const ManifestFile& file, const std::string& digest) {
-  const auto meta = platform::file_metadata(target_path(check, file));
-  if (!meta) return;
-  remember_hash(check, fold_case(file.path), {file.size, cache_mtime(meta->modified_unix_secs), digest});
 }
 
 void remember_hash(BuildCheck& check, std::string_view key, const HashCacheEntry& entry) {

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "host/command_result.h"
-#include "host/mods.h"
 #include "platform/file_lock.h"
+#include "platform/folder_handle.h"
 
 #include <filesystem>
 #include <memory>
@@ -13,11 +13,14 @@
 
 namespace kovalt {
 
+// The lock, held or, where none can be made, unavailable (its error() says why); "Проверка уже идёт" when
+// another holds it; or the error that kept it from being taken, which names the path when something that is
+// not the launcher's stands in the lock's place.
 using CheckLock = std::variant<std::unique_ptr<platform::FileLock>, ErrorText>;
 
-// The held lock; no lock (null) where none can be made, since a folder that the player may read but not
-// write can still be checked; "Проверка уже идёт" when another holds it; or the error that kept it from
-// being taken, which names the path when something that is not the launcher's stands in the lock's place.
+// The lock of the folder at the path.
 CheckLock take_check_lock(const std::filesystem::path& folder);
+// The lock of the open folder, whose path names it in texts.
+CheckLock take_check_lock(const platform::FolderHandle& folder, const std::filesystem::path& folder_path);
 
 }  // namespace kovalt

@@ -1,9 +1,11 @@
 #include "sync/cleanup.h"
 
-#include "platform/file_identity.h"
-#include "platform/folder_handle.h"
+#include "host/messages.h"
+#include "platform/file_metadata.h"
+#include "platform/tree_walk.h"
 #include "sync/partial_file.h"
 #include "sync/result_text.h"
+#include "sync/sync_messages.h"
 #include "sync/text_index.h"
 
 #include <cstdint>
@@ -23,32 +25,40 @@ class StrayRemoval {
       if (!is_listed(check.files[i].path)) wanted_.add(i, check.files[i].path);
   }
 
-  // Removes the strays below the open folder, whose path below the build folder is `relative`.
-  void clean(const platform::FolderHandle& folder, std::string& relative) {
-    const auto entries = folder.entries();
-    if (!entries) return;  // an unreadable folder is skipped
-    const auto length = relative.size();
-    for (const auto& entry : *entries) {
-      relative.resize(length);
-      (relative += '/') += entry.name;
-      if (entry.is_folder) {
-        if (const auto below = folder.open_folder(entry)) clean(*below, relative);
-      } else if (!is_partial_name(entry.name) && !is_wanted(folder, entry.name, relative)) {
-        static_cast<void>(folder.remove(entry));  // a failure is no error
-      }
-    }
-    relative.resize(length);
+  // Removes the strays below the open mod folder `dir`.
+  std::optional<ErrorText> clean(const platform::FolderHandle& mod_folder, std::string_view dir) {
+    std::optional<ErrorText> refused;
+    const platform::TreeVisitor visitor{
+        .on_entry = [&](const platform::FolderHandle& holder, const platform::DirectoryEntry& entry,
+                        std::string_view relative) -> platform::Result<void> {
+          if (is_partial_name(entry.name) || is_wanted(holder, entry.name, relative)) return {};
+          refused = check_.build.may_write();
+          if (!refused) {
+            const auto removed = holder.remove(entry);
+            if (removed) return {};
+            refused = ErrorText{with_argument(sync_messages::stray_not_removed,
+                                              check_.build.path_text(relative) + " (" + removed.error() + ")")};
+          }
+          return platform::Failure{refused->text};
+        },
+        .after_folder = nullptr,  // folders stay, even emptied ones
+    };
+    const auto failed = platform::walk_tree(mod_folder, visitor, dir);
+    if (refused || !failed) return refused;
+    return ErrorText{
+        with_argument(sync_messages::folder_not_walked, check_.build.path_text(failed->path) + " (" + failed->reason + ")")};
   }
 
  private:
-  bool is_wanted(const platform::FolderHandle& folder, std::string_view name, const std::string& relative) {
+  bool is_wanted(const platform::FolderHandle& folder, std::string_view name, std::string_view relative) {
     if (is_listed(relative)) return true;
     // A file on disk spelt otherwise may still be one of them: on Windows other letter case and an 8.3 short
     // name of a folder reach the same file. What the file system resolves decides; looked up once, when needed.
     if (!wanted_files_) {
       wanted_files_.emplace();
+      platform::OpenFolder build(&*check_.build.handle);
       for (const auto& file : check_.files)
-        if (const auto identity = platform::file_identity(target_path(check_, file))) wanted_files_->insert(*identity);
+        if (const auto meta = build.file_metadata(file.path)) wanted_files_->insert(meta->identity);
     }
     const auto identity = folder.identity(name);
     return identity && wanted_files_->contains(*identity);
@@ -65,33 +75,39 @@ class StrayRemoval {
 
 }  // namespace
 
-void remove_stray_files(const BuildCheck& check) {
-  const auto build = platform::FolderHandle::open(check.build_dir);
-  if (!build) return;
+std::optional<ErrorText> remove_stray_files(const BuildCheck& check) {
+  if (!check.build.handle) return std::nullopt;  // no build folder: nothing in it
+  const auto& build = *check.build.handle;
   std::vector<bool> owns_files(check.mods.size(), false);
   for (const auto& file : check.files) owns_files[file.mod_index] = true;
   StrayRemoval removal(check);
-  std::string relative;
   for (std::size_t m = 0; m < check.mods.size(); ++m) {
     if (!owns_files[m]) continue;
-    // A mod folder that is a link leads outside the build folder, where nothing is the check's to delete.
-    const auto mod_folder = build->open_folder(check.mods[m].dir);
-    if (!mod_folder) continue;
-    relative = check.mods[m].dir;
-    removal.clean(*mod_folder, relative);
+    const std::string& dir = check.mods[m].dir;
+    // A mod folder that is a link leads outside the build folder, where nothing is the check's to delete; a
+    // missing one holds nothing.
+    const auto mod_folder = build.open_folder(dir);
+    if (!mod_folder) {
+      const auto meta = build.metadata(dir);
+      if (!meta || !meta->is_directory) continue;
+      return ErrorText{
+          with_argument(sync_messages::folder_not_walked, check.build.path_text(dir) + " (" + mod_folder.error() + ")")};
+    }
+    if (auto refused = removal.clean(*mod_folder, dir)) return refused;
   }
+  return std::nullopt;
 }
 
-nlohmann::json finish_check(BuildCheck& check, const std::vector<std::string>& missing) {
-  remove_stray_files(check);
+CommandResult finish_check(BuildCheck& check, const std::vector<std::string>& missing) {
+  if (auto refused = remove_stray_files(check)) return *refused;
   auto& progress = check.progress;
   progress.speed = 0;
   progress.text.clear();
   emit_sync_progress(progress, true);
-  return {{"missing", missing},
-          {"mods", mod_statuses_to_json(progress.mods)},
-          {"ok", missing.empty()},
-          {"text", sync_result_text(missing, check.mods.size())}};
+  return nlohmann::json{{"missing", missing},
+                        {"mods", mod_statuses_to_json(progress.mods)},
+                        {"ok", missing.empty()},
+                        {"text", sync_result_text(missing, check.mods.size())}};
 }
 
 }  // namespace kovalt

@@ -6,7 +6,6 @@
 #include "platform/file_stream.h"
 #include "sync/file_hash.h"
 #include "sync/hash_pipeline.h"
-#include "sync/partial_file.h"
 #include "sync/sync_messages.h"
 
 #include <algorithm>
@@ -22,20 +21,24 @@ namespace {
 // so that the file gets few large writes; a fresh download is hashed on the way by a thread of its own.
 class PartialFileSink : public ResponseSink {
  public:
-  PartialFileSink(const std::filesystem::path& partial, std::uint64_t offset, const ManifestFile& file,
-                  BuildCheck& check, ModFetch& fetch)
-      : partial_(partial), offset_(offset), file_(file), check_(check), fetch_(fetch) {}
+  PartialFileSink(const FetchPlace& place, std::uint64_t offset, const ManifestFile& file, BuildCheck& check,
+                  ModFetch& fetch)
+      : place_(place), offset_(offset), file_(file), check_(check), fetch_(fetch) {}
 
   bool on_status(long status) override {
     if (status < 200 || status > 299) return false;
-    if (status == 206 && offset_ > 0) {
-      failure_ = as_error(out_.open(partial_, platform::FileStream::Mode::append));
-      if (failure_) return false;
+    const bool resumed = status == 206 && offset_ > 0;
+    auto opened = place_.folder().open_file(
+        place_.partial_name, resumed ? platform::FileStream::Mode::append : platform::FileStream::Mode::create_truncate);
+    if (!opened) {
+      failure_ = ErrorText{opened.error()};
+      return false;
+    }
+    out_ = std::move(*opened);
+    if (resumed) {
       written_ = offset_;
       count_fetched(check_, fetch_, offset_);
     } else {
-      failure_ = as_error(out_.open(partial_, platform::FileStream::Mode::create_truncate));
-      if (failure_) return false;
       hasher_.emplace();
     }
     chunk_.reserve(kBodyChunkSize);
@@ -71,9 +74,16 @@ class PartialFileSink : public ResponseSink {
   const std::optional<ErrorText>& failure() const { return failure_; }
   std::uint64_t written() const { return written_; }
 
-  // The digest of the received data; after a resume the whole partial file is read again.
+  // The digest of the received data; after a resume the whole partial file, the one written to, is read again.
   std::variant<std::string, ErrorText> digest() {
-    return hasher_ ? hasher_->hex_digest() : hash_file(partial_, {}, written_);
+    if (hasher_) return hasher_->hex_digest();
+    auto again = place_.folder().open_file(place_.partial_name);
+    if (!again) return ErrorText{again.error()};
+    const auto written = out_.metadata();
+    const auto read = again->metadata();
+    if (!written || !read || written->identity != read->identity)
+      return ErrorText{with_argument(sync_messages::arrived_incomplete, file_.asset)};
+    return hash_stream(*again, {}, written_);
   }
 
  private:
@@ -101,7 +111,7 @@ class PartialFileSink : public ResponseSink {
     return true;
   }
 
-  const std::filesystem::path& partial_;
+  const FetchPlace& place_;
   const std::uint64_t offset_;
   const ManifestFile& file_;
   BuildCheck& check_;
@@ -115,11 +125,11 @@ class PartialFileSink : public ResponseSink {
 
 // The length of a partial file worth resuming; a missing one, or one that is not shorter than the file
 // (left by a transfer that brought too much), counts as 0 and the latter is deleted.
-std::uint64_t resume_offset(const BuildCheck& check, const ManifestFile& file) {
-  const auto meta = platform::file_metadata(partial_path(target_path(check, file)));
+std::uint64_t resume_offset(const FetchPlace& place, const ManifestFile& file) {
+  const auto meta = place.folder().metadata(place.partial_name);
   if (!meta) return 0;
   if (meta->size < file.size) return meta->size;
-  remove_partial_file(check, file);
+  remove_partial_file(place);
   return 0;
 }
 
@@ -130,14 +140,14 @@ ErrorText message(std::string_view text) { return ErrorText{std::string(text)}; 
 std::optional<ErrorText> download_file(HttpClient& client, const std::string& base_url, const ManifestFile& file,
                                        BuildCheck& check, ModFetch& fetch) {
   const std::string address = base_url + "/" + std::string(file.asset);
-  const auto target = target_path(check, file);
-  const auto partial = partial_path(target);
-  if (auto error = prepare_target(check, file)) return error;
+  auto prepared = prepare_fetch_place(check, file);
+  if (auto* refused = std::get_if<ErrorText>(&prepared)) return *refused;
+  const auto& place = std::get<FetchPlace>(prepared);
 
-  const std::uint64_t offset = resume_offset(check, file);
+  const std::uint64_t offset = resume_offset(place, file);
   std::vector<std::string> headers;
   if (offset > 0) headers.push_back("Range: bytes=" + std::to_string(offset) + "-");
-  PartialFileSink sink(partial, offset, file, check, fetch);
+  PartialFileSink sink(place, offset, file, check, fetch);
   const GetOutcome outcome = client.get(address, headers, std::nullopt, sink);
   sink.finish();
 
@@ -160,10 +170,10 @@ std::optional<ErrorText> download_file(HttpClient& client, const std::string& ba
   if (const auto* failure = std::get_if<ErrorText>(&digest)) return *failure;
   if (std::get<std::string>(digest) != file.sha256) {
     sink.partial_file().close();
-    remove_partial_file(check, file);
+    remove_partial_file(place);
     return ErrorText{with_argument(sync_messages::arrived_corrupt, file.asset)};
   }
-  return place_verified_file(check, file, std::get<std::string>(digest), sink.partial_file());
+  return place_verified_file(check, file, std::get<std::string>(digest), place, sink.partial_file());
 }
 
 }  // namespace kovalt

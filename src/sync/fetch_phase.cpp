@@ -29,7 +29,7 @@ std::optional<ErrorText> fetch_file(BuildCheck& check, HttpClient& client, const
   if (seed)
     if (const auto source = seed_source(*seed, file)) {
       check.progress.text = with_argument(sync_messages::taking_from_workshop, name);
-      const auto taken = take_from_seed(*source, target_path(check, file), file, check, fetch);
+      const auto taken = take_from_seed(*source, file, check, fetch);
       save_changed_hash_cache(check);
       if (const auto* error = std::get_if<ErrorText>(&taken)) return *error;
       if (std::get<bool>(taken)) return std::nullopt;

@@ -20,7 +20,8 @@ std::variant<bool, ErrorText> file_is_good(BuildCheck& check, platform::OpenFold
                                            const ManifestFile& file, bool quick, std::string& key) {
   auto& progress = check.progress;
   const auto meta = build_folder.file_metadata(file.path);
-  if (!meta || meta->size != file.size) {
+  // A pipe, a socket, a device or a folder at a file's place is no build file: the fetch puts one there.
+  if (!meta || !meta->is_file || meta->size != file.size) {
     progress.done += file.size;
     return false;
   }
@@ -33,10 +34,14 @@ std::variant<bool, ErrorText> file_is_good(BuildCheck& check, platform::OpenFold
       return cached->sha256 == file.sha256;
     }
   }
-  // Read from where it was examined, never through a link put there meanwhile.
-  platform::FileStream stream;
-  if (auto opened = stream.open_below(build_folder, file.path); !opened) return ErrorText{opened.error()};
-  const auto digest = hash_stream(stream,
+  // Read from where it was examined, never through a link put there meanwhile, and never waiting on what was
+  // put there meanwhile instead of the file.
+  auto stream = build_folder.open_file(file.path);
+  if (!stream) {
+    if (stream.error() == platform::kNotARegularFile) return false;
+    return ErrorText{stream.error()};
+  }
+  const auto digest = hash_stream(*stream,
                                   {.before_chunk = stop_check,
                                    .after_chunk =
                                        [&](std::size_t count) {
@@ -53,7 +58,7 @@ std::variant<bool, ErrorText> file_is_good(BuildCheck& check, platform::OpenFold
 std::optional<ErrorText> check_mods(BuildCheck& check, bool quick, FileCheckOutcome& outcome) {
   // A link below the build folder (a mod folder, addons, a file) is not the build's: what it leads to counts
   // as missing, and the fetch puts real folders and files in its place.
-  platform::OpenFolder build_folder(check.build_dir);
+  platform::OpenFolder build_folder(check.build.handle ? &*check.build.handle : nullptr);
   std::vector<std::vector<std::size_t>> files_of_mod(check.mods.size());
   std::string key;
   for (std::size_t i = 0; i < check.files.size(); ++i) files_of_mod[check.files[i].mod_index].push_back(i);
@@ -86,7 +91,7 @@ std::optional<ErrorText> check_mods(BuildCheck& check, bool quick, FileCheckOutc
 
 }  // namespace
 
-BuildCheck start_file_phase(platform::AppHandle& app, const std::filesystem::path& game_dir,
+BuildCheck start_file_phase(platform::AppHandle& app, const std::filesystem::path& game_dir, BuildFolder build,
                             const std::filesystem::path& data_dir, const std::vector<ModRef>& configured_mods,
                             JsonDocument manifest) {
   auto mods = effective_mods(configured_mods, manifest_file_paths(manifest.root()));
@@ -96,7 +101,7 @@ BuildCheck start_file_phase(platform::AppHandle& app, const std::filesystem::pat
   for (const auto& mod : mods) statuses.push_back({mod.dir, "wait", 0});
   const auto cache_file = data_dir / "hashes.json";
   BuildCheck check{game_dir,
-                   game_dir / kOwnModsFolder,
+                   std::move(build),
                    cache_file,
                    std::move(mods),
                    std::move(file_texts),

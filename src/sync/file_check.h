@@ -13,7 +13,7 @@ namespace kovalt {
 // Sets up the check for the file phase: the effective mod list and the manifest's files, the hash cache
 // as the data folder holds it, every mod waiting. The hash cache is read in the manifest document's memory
 // once the files are taken from it, so that the two are never in memory together.
-BuildCheck start_file_phase(platform::AppHandle& app, const std::filesystem::path& game_dir,
+BuildCheck start_file_phase(platform::AppHandle& app, const std::filesystem::path& game_dir, BuildFolder build,
                             const std::filesystem::path& data_dir, const std::vector<ModRef>& configured_mods,
                             JsonDocument manifest);
 

@@ -174,9 +174,12 @@ std::string pretty_json_text(const simdjson::dom::element& value) {
   return writer.take();
 }
 
-bool file_holds_pretty_json(const std::filesystem::path& file, const simdjson::dom::element& value) {
+platform::Result<bool> file_holds_pretty_json(const std::filesystem::path& file, const simdjson::dom::element& value) {
   platform::FileStream stored;
-  if (!stored.open(file, platform::FileStream::Mode::read)) return false;
+  if (const auto opened = stored.open(file, platform::FileStream::Mode::read); !opened) {
+    if (opened.error() == platform::kNotARegularFile) return platform::Failure{opened.error()};
+    return false;
+  }
   bool same = true;
   std::string stored_piece;
   const auto holds_next = [&](std::span<char> bytes) {

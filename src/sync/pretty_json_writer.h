@@ -3,6 +3,8 @@
 // line feed. Written straight from the data, without building a document first.
 #pragma once
 
+#include "platform/result.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -55,7 +57,8 @@ class PrettyJsonWriter {
 std::string pretty_json_text(const simdjson::dom::element& value);
 
 // Whether the file holds exactly that text. The text is compared piece by piece as it is made, never whole
-// in memory; a missing or unreadable file holds nothing.
-bool file_holds_pretty_json(const std::filesystem::path& file, const simdjson::dom::element& value);
+// in memory; a missing or unreadable file holds nothing. Something else than a regular file at the name (a
+// pipe, a folder) is never read and fails it.
+platform::Result<bool> file_holds_pretty_json(const std::filesystem::path& file, const simdjson::dom::element& value);
 
 }  // namespace kovalt

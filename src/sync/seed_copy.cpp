@@ -5,7 +5,6 @@
 #include "platform/file_stream.h"
 #include "platform/utf8_path.h"
 #include "sync/file_hash.h"
-#include "sync/partial_file.h"
 #include "sync/sha256.h"
 
 #include <algorithm>
@@ -23,17 +22,18 @@ std::optional<std::filesystem::path> seed_dir(const std::filesystem::path& game_
   return *content / platform::path_from_utf8(mod.seed);
 }
 
-std::variant<bool, ErrorText> take_from_seed(const std::filesystem::path& source, const std::filesystem::path& target,
-                                             const ManifestFile& file, BuildCheck& check, ModFetch& fetch) {
+std::variant<bool, ErrorText> take_from_seed(const std::filesystem::path& source, const ManifestFile& file,
+                                             BuildCheck& check, ModFetch& fetch) {
   const auto meta = platform::file_metadata(source);
   if (!meta || !meta->is_file || meta->size != file.size) return false;
-  const auto partial = partial_path(target);
-  if (auto failure = prepare_target(check, file)) return *failure;
+  auto prepared = prepare_fetch_place(check, file);
+  if (auto* refused = std::get_if<ErrorText>(&prepared)) return *refused;
+  const auto& place = std::get<FetchPlace>(prepared);
   platform::FileStream in;
   if (!in.open(source, platform::FileStream::Mode::read)) return false;
-  platform::FileStream out;
-  if (auto opened = out.open(partial, platform::FileStream::Mode::create_truncate); !opened)
-    return ErrorText{opened.error()};
+  auto opened = place.folder().open_file(place.partial_name, platform::FileStream::Mode::create_truncate);
+  if (!opened) return ErrorText{opened.error()};
+  auto& out = *opened;
 
   auto buffer = alloc_chunk_buffer(kFileChunkSize, file.size);
   Sha256 hasher;
@@ -41,7 +41,7 @@ std::variant<bool, ErrorText> take_from_seed(const std::filesystem::path& source
   while (true) {
     if (auto stop = stop_check()) {
       out.close();
-      remove_partial_file(check, file);
+      remove_partial_file(place);
       return *stop;
     }
     // A source that cannot be read on is treated as ended: the length check below then refuses it.
@@ -56,11 +56,11 @@ std::variant<bool, ErrorText> take_from_seed(const std::filesystem::path& source
   }
   const std::string digest = hasher.hex_digest();
   if (copied == file.size && digest == file.sha256) {
-    if (auto failure = place_verified_file(check, file, digest, out)) return *failure;
+    if (auto failure = place_verified_file(check, file, digest, place, out)) return *failure;
     return true;
   }
   out.close();
-  remove_partial_file(check, file);
+  remove_partial_file(place);
   fetch.done -= copied;
   check.progress.done -= std::min(check.progress.done, copied);
   return false;

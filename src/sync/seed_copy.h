@@ -19,7 +19,7 @@ std::optional<std::filesystem::path> seed_dir(const std::filesystem::path& game_
 // One attempt to copy a file from the seed folder through its partial file, verified by length and
 // SHA-256 before it replaces the target. True when the file is now in place; false when it must be
 // downloaded (a copy that did not verify is taken back off the counters); an error ends the check.
-std::variant<bool, ErrorText> take_from_seed(const std::filesystem::path& source, const std::filesystem::path& target,
-                                             const ManifestFile& file, BuildCheck& check, ModFetch& fetch);
+std::variant<bool, ErrorText> take_from_seed(const std::filesystem::path& source, const ManifestFile& file,
+                                             BuildCheck& check, ModFetch& fetch);
 
 }  // namespace kovalt

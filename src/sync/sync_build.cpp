@@ -7,9 +7,8 @@
 #include "host/messages.h"
 #include "host/mods.h"
 #include "host/steam.h"
-#include "platform/file_entries.h"
 #include "platform/utf8_path.h"
-#include "sync/check_lock.h"
+#include "sync/build_folder.h"
 #include "sync/cleanup.h"
 #include "sync/fetch_phase.h"
 #include "sync/file_check.h"
@@ -39,10 +38,9 @@ CommandResult run_build_check(platform::AppHandle& app, const Config& config, co
   const auto game_dir = platform::path_from_utf8(dir);
   if (!is_file(game_dir / kGameExe)) return ErrorText{std::string(messages::no_game)};
   // Another user's launcher may check the same game folder with a data folder of its own: the build folder
-  // is locked for the whole check too, where the player may make it.
-  const auto build_dir = game_dir / kOwnModsFolder;
-  auto build_lock = platform::create_folders(build_dir) ? take_check_lock(build_dir) : CheckLock();
-  if (auto* refused = std::get_if<ErrorText>(&build_lock)) return *refused;
+  // is locked for the whole check too, where the player may lock it.
+  auto build = open_build_folder(game_dir);
+  if (auto* refused = std::get_if<ErrorText>(&build)) return *refused;
   const auto manifest_file = data / "manifest.json";
   const bool online = !config.manifest.empty();
   // Offline the cached copy is the manifest (null when missing or broken); online it is replaced by the
@@ -70,12 +68,16 @@ CommandResult run_build_check(platform::AppHandle& app, const Config& config, co
     if (std::holds_alternative<ManifestRefused>(fetched)) return refusal(account);
     manifest = std::move(std::get<JsonDocument>(fetched));
     // The storage mostly serves the manifest saved last time: the file is written only when it changes.
-    if (!file_holds_pretty_json(manifest_file, manifest.root()))
+    const auto unchanged = file_holds_pretty_json(manifest_file, manifest.root());
+    if (!unchanged)
+      return ErrorText{with_argument(sync_messages::lock_place_taken, platform::utf8_of(manifest_file))};
+    if (!*unchanged)
       if (auto error = save_text_atomic(manifest_file, pretty_json_text(manifest.root()))) return ErrorText{*error};
     files_url = base_url(config.manifest);
   }
 
-  auto check = start_file_phase(app, game_dir, data, config.mods, std::move(manifest));
+  auto check =
+      start_file_phase(app, game_dir, std::move(std::get<BuildFolder>(build)), data, config.mods, std::move(manifest));
   FileCheckOutcome found;
   if (auto error = check_files(check, quick, found)) return *error;
   if (!found.to_fetch.empty())

@@ -16,6 +16,13 @@ inline constexpr std::string_view arrived_incomplete = "{} пришёл не ц�
 inline constexpr std::string_view arrived_corrupt = "{} пришёл битым, жмите ещё раз";         // {}: the asset
 inline constexpr std::string_view not_a_player = "Вас нет в списке игроков";
 inline constexpr std::string_view lock_place_taken = "Лаунчеру мешает {}, уберите это и жмите ещё раз";  // {}: a path
+// {}: the build folder's path.
+inline constexpr std::string_view foreign_build_link =
+    "{} — ссылка другой учётной записи. Уберите её или поставьте свою и жмите ещё раз";
+// {}: a path and, in parentheses, the system's reason.
+inline constexpr std::string_view build_not_writable = "Сборку не изменить: нет доступа к {}";
+inline constexpr std::string_view folder_not_walked = "Не удалось просмотреть папку {}";
+inline constexpr std::string_view stray_not_removed = "Не удалось удалить лишний файл {}";
 
 inline constexpr std::string_view waiting_for_steam = "Жду вход в Steam";
 inline constexpr std::string_view checking_files = "Проверяю файлы";

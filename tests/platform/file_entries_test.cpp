@@ -121,7 +121,9 @@ TEST(FileEntries, ANameTooLongForTheSystemNamesNoOtherFile) {
   const std::string shorter(18, 'a');
   ASSERT_TRUE(write(dir.path() / shorter, "another file").ok());
   const std::string longer = shorter + std::string(32768, 'a');
-  EXPECT_FALSE(platform::OpenFolder(dir.path()).file_metadata(longer));
+  const auto folder = platform::FolderHandle::open(dir.path());
+  ASSERT_TRUE(folder.ok()) << folder.error();
+  EXPECT_FALSE(platform::OpenFolder(&*folder).file_metadata(longer));
   EXPECT_FALSE(platform::file_metadata(dir.path() / longer));
   platform::FileStream stream;
   EXPECT_FALSE(stream.open(dir.path() / longer, platform::FileStream::Mode::read).ok());

@@ -113,7 +113,9 @@ TEST(FileStream, WritesAppendsAndReadsInWholeChunksUnderALongCyrillicPath) {
   EXPECT_FALSE(meta->is_directory);
   EXPECT_EQ(meta->size, 16u);
 
-  platform::OpenFolder held(dir.path() / platform::path_from_utf8("Папка DayZ"));
+  const auto top = platform::FolderHandle::open(dir.path() / platform::path_from_utf8("Папка DayZ"));
+  ASSERT_TRUE(top.ok()) << top.error();
+  platform::OpenFolder held(&*top);
   const auto below = held.file_metadata(platform::utf8_of(file.lexically_relative(dir.path() / platform::path_from_utf8("Папка DayZ"))));
   ASSERT_TRUE(below);
   EXPECT_EQ(below->size, 16u);
@@ -200,8 +202,11 @@ TEST(ReadWholeFile, RefusesAFileLongerThanItsLimitWithoutReadingIt) {
 TEST(FileStream, AFileOpenForWritingIsMovedAsItselfAndOthersCanOnlyReadItMeanwhile) {
   test::TempDir dir;
   const fs::path partial = dir / "a.pbo.part";
-  platform::FileStream out;
-  ASSERT_TRUE(out.open(partial, platform::FileStream::Mode::create_truncate).ok());
+  const auto folder = platform::FolderHandle::open(dir.path());
+  ASSERT_TRUE(folder.ok()) << folder.error();
+  auto opened = folder->open_file("a.pbo.part", platform::FileStream::Mode::create_truncate);
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  auto& out = *opened;
   ASSERT_TRUE(out.write(bytes_of("verified")).ok());
   EXPECT_EQ(platform::read_whole_file(partial, kAnySize).value_or(""), "verified");
   platform::FileStream other;
@@ -210,7 +215,7 @@ TEST(FileStream, AFileOpenForWritingIsMovedAsItselfAndOthersCanOnlyReadItMeanwhi
   EXPECT_FALSE(DeleteFileW(partial.c_str()));
 #endif
   test::write_file(dir / "a.pbo", "old");
-  const auto moved = out.move_over(dir / "a.pbo");
+  const auto moved = out.move_over(*folder, "a.pbo");
   ASSERT_TRUE(moved.ok()) << moved.error();
   EXPECT_EQ(test::read_file(dir / "a.pbo"), "verified");
   EXPECT_FALSE(fs::exists(partial));
@@ -252,7 +257,9 @@ TEST(OpenFolder, ExaminesAndOpensPathsBelowItWithEitherSeparator) {
   test::TempDir dir;
   test::write_file(dir / "build/@CF/addons/cf.pbo", "12345");
   test::write_file(dir / "build/@CF/keys/cf.bikey", "key");
-  platform::OpenFolder build(dir / "build");
+  const auto top = platform::FolderHandle::open(dir / "build");
+  ASSERT_TRUE(top.ok()) << top.error();
+  platform::OpenFolder build(&*top);
   const auto file = build.file_metadata("@CF/addons/cf.pbo");
   ASSERT_TRUE(file);
   EXPECT_TRUE(file->is_file);
@@ -267,12 +274,12 @@ TEST(OpenFolder, ExaminesAndOpensPathsBelowItWithEitherSeparator) {
   EXPECT_FALSE(build.file_metadata("@CF/keys/../addons/cf.pbo"));
   EXPECT_FALSE(build.file_metadata("@CF//addons/cf.pbo"));
   EXPECT_TRUE(build.file_metadata("@CF/addons/cf.pbo")) << "after paths elsewhere";
-  platform::FileStream stream;
-  ASSERT_TRUE(stream.open_below(build, "@CF/addons/cf.pbo").ok());
+  auto stream = build.open_file("@CF/addons/cf.pbo");
+  ASSERT_TRUE(stream.ok()) << stream.error();
   std::array<unsigned char, 8> buffer{};
-  EXPECT_EQ(stream.read(buffer).value_or(0), 5u);
-  EXPECT_FALSE(stream.open_below(build, "@CF/addons/missing.pbo").ok());
-  EXPECT_FALSE(platform::OpenFolder(dir / "missing").file_metadata("@CF/addons/cf.pbo"));
+  EXPECT_EQ(stream->read(buffer).value_or(0), 5u);
+  EXPECT_FALSE(build.open_file("@CF/addons/missing.pbo").ok());
+  EXPECT_FALSE(platform::OpenFolder(nullptr).file_metadata("@CF/addons/cf.pbo")) << "below no folder";
 }
 
 // Below the folder nothing is followed: what a link (to a folder on the way, or at a file's place) leads
@@ -281,31 +288,33 @@ TEST(OpenFolder, FollowsNoLinkBelowIt) {
   test::TempDir dir;
   test::write_file(dir / "outside/addons/cf.pbo", "12345");
   test::write_file(dir / "build/@CF/addons/real.pbo", "real");
+  const auto top = platform::FolderHandle::open(dir / "build");
+  ASSERT_TRUE(top.ok()) << top.error();
   int made = 0;
   if (test::make_folder_link(dir / "outside", dir / "build/@Linked")) {
     ++made;
-    platform::OpenFolder build(dir / "build");
+    platform::OpenFolder build(&*top);
     EXPECT_FALSE(build.file_metadata("@Linked/addons/cf.pbo"));
     EXPECT_FALSE(build.file_metadata("@Linked"));
-    platform::FileStream stream;
-    EXPECT_FALSE(stream.open_below(build, "@Linked/addons/cf.pbo").ok());
+    EXPECT_FALSE(build.open_file("@Linked/addons/cf.pbo").ok());
   }
   if (test::make_folder_link(dir / "outside/addons", dir / "build/@CF/linked")) {
     ++made;
-    platform::OpenFolder build(dir / "build");
+    platform::OpenFolder build(&*top);
     EXPECT_TRUE(build.file_metadata("@CF/addons/real.pbo"));
     EXPECT_FALSE(build.file_metadata("@CF/linked/cf.pbo")) << "after a real folder of the same mod";
   }
   if (test::make_file_link(dir / "outside/addons/cf.pbo", dir / "build/@CF/addons/link.pbo")) {
     ++made;
-    platform::OpenFolder build(dir / "build");
+    platform::OpenFolder build(&*top);
     EXPECT_FALSE(build.file_metadata("@CF/addons/link.pbo"));
-    platform::FileStream stream;
-    EXPECT_FALSE(stream.open_below(build, "@CF/addons/link.pbo").ok());
+    EXPECT_FALSE(build.open_file("@CF/addons/link.pbo").ok());
   }
   if (test::make_folder_link(dir / "build", dir / "build-link")) {
     ++made;
-    EXPECT_TRUE(platform::OpenFolder(dir / "build-link").file_metadata("@CF/addons/real.pbo"));
+    const auto through_link = platform::FolderHandle::open(dir / "build-link");
+    ASSERT_TRUE(through_link.ok()) << through_link.error();
+    EXPECT_TRUE(platform::OpenFolder(&*through_link).file_metadata("@CF/addons/real.pbo"));
   }
   if (made == 0) GTEST_SKIP() << "symbolic links cannot be made here";
 }

@@ -5,18 +5,33 @@
 #pragma once
 
 #include "support/linux_programs.h"
+#include "support/temp_dir.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace kovalt::test {
 
+struct SwapOptions {
+  // The user and group number the process runs as (another account's link is owned by it); unset: the
+  // test's own.
+  std::optional<int> account;
+  // The swapping begins only once something is at this path (the check has placed a file, say); unset: at once.
+  std::optional<std::filesystem::path> after;
+};
+
 class FolderSwapper {
  public:
-  // `place` must hold a real folder; it waits beside it (".aside") while the link to `target` stands there.
-  // Returns once the swapping is under way; throws when it does not start.
-  FolderSwapper(const std::filesystem::path& place, const std::filesystem::path& target);
+  // `place` waits beside itself (".aside") while the link to `target` stands there; when nothing is at
+  // `place`, the link comes and goes there alone. Returns once the process is ready to swap; throws when it does
+  // not start.
+  FolderSwapper(const std::filesystem::path& place, const std::filesystem::path& target, SwapOptions options = {});
+
+  // Ends the swapping and tells how many times the link stood in the folder's place.
+  int stop();
 
  private:
+  TempDir notes_;  // where the process says that it is ready and how often it swapped
   LinuxProcess process_;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/os_error.h"
 #include "support/large_files.h"
 #include "support/read_only_rules.h"
+#include "support/special_files.h"
 #include "sync/fold_case.h"
 #include "sync/hash_cache.h"
 
@@ -106,11 +107,26 @@ TEST_F(CheckErrors, AManifestAddressWithoutSlashFailsInTheRequest) {
   EXPECT_EQ(log_lines(error_log()).size(), 1u);
 }
 
-TEST_F(CheckErrors, AManifestThatCannotBeSavedEndsTheCheckWithTheSaveError) {
-  std::filesystem::create_directories(data / "manifest.json" / "x");
-  const auto result = run();
-  ASSERT_FALSE(result.ok());
-  EXPECT_THAT(result.error(), HasSubstr("(os error "));
+// What stands at the cached manifest's place and is no file is never read: a pipe there would hold every
+// check up for good. The check ends with a text that names it, and it stays.
+TEST_F(CheckErrors, AManifestPlaceTakenByWhatIsNoFileEndsTheCheckNamingIt) {
+  const auto place = data / "manifest.json";
+  const auto in_the_way = "Лаунчеру мешает " + platform::utf8_of(place) + ", уберите это и жмите ещё раз";
+  std::filesystem::create_directories(data);
+  for (const auto kind : test::kSpecialFiles) {
+    SCOPED_TRACE(test::name_of(kind));
+    test::make_special_file(kind, place);
+    const auto result = run();
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), in_the_way);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(place)));
+    std::filesystem::remove(place);
+  }
+  std::filesystem::create_directories(place / "x");
+  const auto folder = run();
+  ASSERT_FALSE(folder.ok());
+  EXPECT_EQ(folder.error(), in_the_way);
+  EXPECT_TRUE(std::filesystem::exists(place / "x"));
   EXPECT_THAT(file_requests(), IsEmpty());
 }
 
@@ -194,7 +210,8 @@ TEST_F(CheckErrors, CorruptDataNeverReplacesTheTarget) {
 #ifndef _WIN32  // POSIX permission bits: Windows files have none to take away
 // A game folder that the player may read but not write (another account's Steam library): a complete build
 // is checked without the build folder's lock, or with a lock file that is there, which a read-only handle
-// locks; a check that then has to write fails with the system's text.
+// locks; a check that then has to write, without the lock, fails with a text that names the lock's file and
+// the system's reason.
 TEST_F(CheckErrors, AGameFolderThePlayerCannotWriteIsCheckedWhileNothingMustBeWritten) {
   namespace fs = std::filesystem;
   test::write_file(build_file("@CF/addons/a.pbo"), "aaaa");
@@ -228,13 +245,30 @@ TEST_F(CheckErrors, AGameFolderThePlayerCannotWriteIsCheckedWhileNothingMustBeWr
     make_read_only(false);
     if (c.file_missing) {
       ASSERT_FALSE(result.ok());
-      EXPECT_EQ(result.error(), platform::os_error_text(EACCES));
+      EXPECT_EQ(result.error(), "Сборку не изменить: нет доступа к " + platform::utf8_of(lock_file) + " (" +
+                                    platform::os_error_text(EACCES) + ")");
     } else {
       ASSERT_TRUE(result.ok()) << result.error();
       EXPECT_EQ(result.value()["text"], "Мод на месте");
     }
     EXPECT_EQ(fs::exists(lock_file), c.lock_file_there);
   }
+}
+
+TEST_F(CheckErrors, AManifestThatCannotBeSavedEndsTheCheckWithTheSaveError) {
+  std::filesystem::create_directories(data);
+  test::write_file(data / "manifest.json", "an older manifest");
+  std::filesystem::permissions(data, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  CommandResult result = ErrorText{""};
+  {
+    test::PermissionsBind bind;
+    result = run();
+  }
+  std::filesystem::permissions(data, std::filesystem::perms::owner_all);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), platform::os_error_text(EACCES));
+  EXPECT_EQ(test::read_file(data / "manifest.json"), "an older manifest");
+  EXPECT_THAT(file_requests(), IsEmpty());
 }
 
 TEST_F(CheckErrors, AFileThatCannotBeOpenedEndsTheCheckAfterSavingTheCache) {

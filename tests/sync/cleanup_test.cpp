@@ -3,6 +3,9 @@
 
 #include "platform/file_entries.h"
 #include "platform/file_stream.h"
+#include "platform/os_error.h"
+#include "platform/thread_with_stack.h"
+#include "support/folder_chain.h"
 #include "support/folder_swapper.h"
 #include "support/links.h"
 #include "sync/cleanup.h"
@@ -14,6 +17,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/resource.h>
+
+#include "support/read_only_rules.h"
 #endif
 
 namespace kovalt {
@@ -87,7 +94,8 @@ TEST_F(Cleanup, FilesTheManifestDoesNotListAreDeletedInTheOwnModsOnly) {
 // Strays whose names Windows would change into a verified file's name (a trailing dot or space) go by their
 // own names, and the verified file stays.
 // Another account swaps a folder of strays for a link to the player's own files and back, again and again,
-// while the check cleans up: nothing that the link leads to is ever deleted.
+// while the check cleans up: nothing that the link leads to is ever deleted. A check that meets the folder
+// changing under it may end with a text that names it.
 TEST_F(Cleanup, AFolderSwappedForALinkDuringTheCleanupLeadsNowhere) {
   test::write_file(build_file("@CF/addons/cf.pbo"), "cf");
   test::write_file(build_file("@CF/addons/Keys/CF.bikey"), "key");
@@ -105,7 +113,9 @@ TEST_F(Cleanup, AFolderSwappedForALinkDuringTheCleanupLeadsNowhere) {
       const test::FolderSwapper other_account(junk, own);
       for (int check = 0; check < 3; ++check) {
         const auto result = run(true);
-        ASSERT_TRUE(result.ok()) << result.error();
+        if (!result.ok()) {
+          EXPECT_THAT(result.error(), ::testing::HasSubstr(platform::utf8_of(junk) + " ("));
+        }
       }
     }
     int kept = 0;
@@ -258,6 +268,114 @@ TEST_F(Cleanup, LinksInTheBuildFolderAreNeverWrittenOrDeletedThrough) {
   }
   if (linked_cases == 0) GTEST_SKIP() << "symbolic links cannot be made here";
 }
+
+// A planted chain of folders far deeper than a recursion on the check's thread could go, or than the
+// descriptors it may hold: the stray at its bottom is found and removed, or, where the system cannot reach
+// that deep (wine, which goes by full paths), the check fails naming a folder of the chain. Never a crash,
+// and never "in place" with the stray left.
+TEST_F(Cleanup, AStrayAtTheBottomOfAVeryDeepTreeIsRemovedOrTheCheckNamesTheFolder) {
+  test::write_file(build_file("@CF/addons/cf.pbo"), "cf");
+  test::write_file(build_file("@CF/addons/Keys/CF.bikey"), "key");
+  std::filesystem::create_directories(build_file("@Kept/addons"));
+  constexpr int kDepth = 20000;
+  const auto junk = build_file("@CF/junk");
+  std::filesystem::create_directories(junk);
+  test::make_folder_chain(junk, kDepth, "stray.pbo");
+  CommandResult result = ErrorText{""};
+  const auto check = [&] { result = run(true); };
+#ifndef _WIN32
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  const rlimit lowered{128, limit.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+#endif
+  // A blocking thread of the launcher's runtime has a stack of this size or more.
+  const auto ran = platform::run_on_thread_with_stack(512 << 10, check);
+#ifndef _WIN32
+  setrlimit(RLIMIT_NOFILE, &limit);
+#endif
+  ASSERT_TRUE(ran.ok()) << ran.error();
+  if (result.ok()) {
+    EXPECT_EQ(result.value()["text"], "Все 2 мода на месте");
+    EXPECT_FALSE(test::folder_chain_holds(junk, kDepth, "stray.pbo"));
+    EXPECT_TRUE(test::folder_chain_holds(junk, kDepth - 1, "d")) << "folders stay";
+  } else {
+#ifndef _WIN32
+    ADD_FAILURE() << result.error();
+#endif
+    EXPECT_THAT(result.error(), ::testing::StartsWith("Не удалось просмотреть папку " + platform::utf8_of(junk)));
+    EXPECT_TRUE(test::folder_chain_holds(junk, kDepth, "stray.pbo"));
+  }
+  // Deeper than the test's own tools go by path.
+  ASSERT_TRUE(platform::run_on_thread_with_stack(512 << 10, [&] { static_cast<void>(platform::remove_tree(junk)); }));
+}
+
+TEST_F(Cleanup, AReadOnlyStrayIsRemoved) {
+  test::write_file(build_file("@CF/addons/cf.pbo"), "cf");
+  test::write_file(build_file("@CF/addons/Keys/CF.bikey"), "key");
+  const auto stray = build_file("@CF/addons/old.pbo");
+  test::write_file(stray, "an old version");
+  std::filesystem::permissions(stray, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                          std::filesystem::perms::others_read);
+#ifdef _WIN32
+  ASSERT_TRUE(SetFileAttributesW(stray.c_str(), FILE_ATTRIBUTE_READONLY));
+#endif
+  const auto result = run(true);
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_FALSE(std::filesystem::exists(stray));
+}
+
+// A stray that stays would be loaded by the game: the check fails with a text that names it.
+TEST_F(Cleanup, AStrayThatCannotBeRemovedFailsTheCheckNamingIt) {
+  test::write_file(build_file("@CF/addons/cf.pbo"), "cf");
+  test::write_file(build_file("@CF/addons/Keys/CF.bikey"), "key");
+  const auto stray = build_file("@CF/addons/Keys/old.bikey");
+  test::write_file(stray, "an old key");
+  CommandResult result = ErrorText{""};
+#ifdef _WIN32
+  const HANDLE held = CreateFileW(stray.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  result = run(true);
+  CloseHandle(held);
+#else
+  std::filesystem::permissions(build_file("@CF/addons/Keys"), std::filesystem::perms::owner_read |
+                                                                 std::filesystem::perms::owner_exec);
+  {
+    test::PermissionsBind bind;
+    result = run(true);
+  }
+  std::filesystem::permissions(build_file("@CF/addons/Keys"), std::filesystem::perms::owner_all);
+#endif
+  ASSERT_FALSE(result.ok());
+  EXPECT_THAT(result.error(), ::testing::StartsWith("Не удалось удалить лишний файл " + platform::utf8_of(stray) + " ("));
+  EXPECT_EQ(test::read_file(stray), "an old key");
+}
+
+#ifndef _WIN32  // POSIX permission bits: Windows folders have none to take away
+// A folder that the player may pass through but not list serves its files by name: they are not fetched
+// again. What else it holds cannot be seen, so the check cannot say the build is in place: it names the folder.
+TEST_F(Cleanup, AFolderThatMayBePassedButNotListedServesItsFilesAndIsNamed) {
+  test::write_file(build_file("@CF/addons/cf.pbo"), "cf");
+  test::write_file(build_file("@CF/addons/Keys/CF.bikey"), "key");
+  const auto addons = build_file("@CF/addons");
+  using std::filesystem::perms;
+  std::filesystem::permissions(addons, perms::owner_write | perms::owner_exec | perms::group_exec | perms::others_exec);
+  for (const bool quick : {false, true}) {
+    SCOPED_TRACE(quick);
+    CommandResult result = ErrorText{""};
+    {
+      test::PermissionsBind bind;
+      result = run(quick);
+    }
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "Не удалось просмотреть папку " + platform::utf8_of(addons) + " (" +
+                                  platform::os_error_text(EACCES) + ")");
+  }
+  std::filesystem::permissions(addons, perms::owner_all);
+  EXPECT_THAT(file_requests(), ::testing::IsEmpty());
+  EXPECT_EQ(test::read_file(build_file("@CF/addons/cf.pbo")), "cf");
+}
+#endif
 
 }  // namespace
 }  // namespace kovalt

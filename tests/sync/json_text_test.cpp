@@ -146,9 +146,12 @@ TEST(PrettyJsonText, AFileHoldsItOnlyWhenItsBytesAreExactlyTheText) {
   for (const auto& [name, stored] : cases) {
     const auto file = dir / name;
     if (stored) test::write_file(file, *stored);
-    EXPECT_EQ(file_holds_pretty_json(file, document->root()), stored == text) << name;
+    const auto holds = file_holds_pretty_json(file, document->root());
+    ASSERT_TRUE(holds.ok()) << name << ": " << holds.error();
+    EXPECT_EQ(*holds, stored == text) << name;
   }
-  EXPECT_FALSE(file_holds_pretty_json(dir.path(), document->root())) << "a folder";
+  const auto folder = file_holds_pretty_json(dir.path(), document->root());
+  EXPECT_FALSE(folder.ok()) << "a folder is no file to compare with";
 }
 
 TEST(PrettyJsonText, IsTheGeneralWritersPrettyForm) {

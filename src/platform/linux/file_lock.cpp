@@ -42,10 +42,13 @@ void FileLock::lock_in(const FolderHandle& folder, std::string_view name) {
   // Not waiting: a pipe put in the file's place meanwhile must not hold the open up.
   constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
   int fd = ::openat(folder_fd, text.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
+  int error = errno;
   // Another account's lock file that this one may only read locks as well.
-  if (fd < 0 && is_access_error(errno)) fd = ::openat(folder_fd, text.c_str(), O_RDONLY | kFlags);
+  if (fd < 0 && is_access_error(error)) {
+    fd = ::openat(folder_fd, text.c_str(), O_RDONLY | kFlags);
+    if (fd < 0 && errno != ENOENT) error = errno;  // with no file to read, why none could be made says more
+  }
   if (fd < 0) {
-    const int error = errno;
     state_ = is_access_error(error) || error == ENOENT ? State::unavailable : State::failed;
     error_ = os_error_text(error);
     return;

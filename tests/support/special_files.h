@@ -1,0 +1,19 @@
+// Things that are no regular files, made where the launcher expects a file: a pipe (which a plain open waits
+// on for good), a socket, a device. They are made on the Linux side on both systems: wine makes none of them,
+// and shows those it meets in its folders to the Windows programs.
+#pragma once
+
+#include <filesystem>
+
+namespace kovalt::test {
+
+enum class SpecialFile { pipe, socket, device };
+
+inline constexpr SpecialFile kSpecialFiles[] = {SpecialFile::pipe, SpecialFile::socket, SpecialFile::device};
+
+const char* name_of(SpecialFile kind);
+
+// Makes one at the path (its folder must exist); throws when it cannot.
+void make_special_file(SpecialFile kind, const std::filesystem::path& path);
+
+}  // namespace kovalt::test
