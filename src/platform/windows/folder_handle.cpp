@@ -74,15 +74,18 @@ Result<bool> remove_link(HANDLE folder, std::wstring_view name) {
   return true;
 }
 
-// The folder's own name as the system knows it now: the last part of its path on its volume.
+// The folder's own name as the system knows it now: the last part of its path on its volume (wine knows only
+// the name it was opened by).
 std::optional<std::wstring> own_name(HANDLE folder) {
-  std::vector<wchar_t> path(0x8000);  // as long as a path can be
-  for (const DWORD form : {FILE_NAME_NORMALIZED, FILE_NAME_OPENED}) {
-    const DWORD length =
-        GetFinalPathNameByHandleW(folder, path.data(), static_cast<DWORD>(path.size()), form | VOLUME_NAME_NONE);
-    if (length == 0 || length >= path.size()) continue;
-    const std::wstring_view whole(path.data(), length);
-    const std::wstring_view name = whole.substr(whole.find_last_of(L'\\') + 1);
+  std::vector<ULONG> buffer((sizeof(ULONG) + 0x10000) / sizeof(ULONG));  // aligned as the record needs
+  for (const auto form : {FileNormalizedNameInformation, FileNameInformation}) {
+    IO_STATUS_BLOCK io{};
+    if (!NT_SUCCESS(NtQueryInformationFile(folder, &io, buffer.data(),
+                                           static_cast<ULONG>(buffer.size() * sizeof(ULONG)), form)))
+      continue;
+    const auto& info = *reinterpret_cast<const FILE_NAME_INFORMATION*>(buffer.data());
+    const std::wstring_view path(info.FileName, info.FileNameLength / sizeof(wchar_t));
+    const std::wstring_view name = path.substr(path.find_last_of(L'\\') + 1);
     if (!name.empty()) return std::wstring(name);
   }
   return std::nullopt;
