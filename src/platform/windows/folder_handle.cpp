@@ -16,6 +16,7 @@
 #include <windows.h>
 #include <winternl.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -72,23 +73,6 @@ Result<bool> remove_link(HANDLE folder, std::wstring_view name) {
     return false;
   if (const DWORD error = windows::delete_through(opened); error != ERROR_SUCCESS) return failure(error);
   return true;
-}
-
-// The folder's own name as the system knows it now: the last part of its path on its volume (wine knows only
-// the name it was opened by).
-std::optional<std::wstring> own_name(HANDLE folder) {
-  std::vector<ULONG> buffer((sizeof(ULONG) + 0x10000) / sizeof(ULONG));  // aligned as the record needs
-  for (const auto form : {FileNormalizedNameInformation, FileNameInformation}) {
-    IO_STATUS_BLOCK io{};
-    if (!NT_SUCCESS(NtQueryInformationFile(folder, &io, buffer.data(),
-                                           static_cast<ULONG>(buffer.size() * sizeof(ULONG)), form)))
-      continue;
-    const auto& info = *reinterpret_cast<const FILE_NAME_INFORMATION*>(buffer.data());
-    const std::wstring_view path(info.FileName, info.FileNameLength / sizeof(wchar_t));
-    const std::wstring_view name = path.substr(path.find_last_of(L'\\') + 1);
-    if (!name.empty()) return std::wstring(name);
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -181,11 +165,10 @@ Result<FolderHandle> FolderHandle::open_folder(const DirectoryEntry& entry) cons
   return folder;
 }
 
-// The holder is opened by its number on this volume, and kept only while this folder is still in it.
+// The holder is opened by its number on this volume, and kept only while its listing still holds this folder.
 Result<FolderHandle> FolderHandle::open_parent(const FileIdentity& expected) const {
   const auto own = describe(native(handle_));
-  const auto name = own_name(native(handle_));
-  if (!own || !name || own->identity.volume != expected.volume) return not_the_listed_entry();
+  if (!own || own->identity.volume != expected.volume) return not_the_listed_entry();
   // The number's 8 bytes stand as the name.
   const std::uint64_t index = expected.index;
   const std::wstring_view by_number(reinterpret_cast<const wchar_t*>(&index), sizeof index / sizeof(wchar_t));
@@ -197,11 +180,11 @@ Result<FolderHandle> FolderHandle::open_parent(const FileIdentity& expected) con
   FolderHandle parent(held(opened));
   const auto described = describe(opened);
   if (!described || described->identity != expected) return not_the_listed_entry();
-  HANDLE child = nullptr;
-  if (!NT_SUCCESS(windows::open_itself(opened, *name, {}, child))) return not_the_listed_entry();
-  const auto in_parent = describe(child);
-  CloseHandle(child);
-  if (!in_parent || in_parent->identity != own->identity) return not_the_listed_entry();
+  const auto listed = parent.entries();
+  if (!listed) return Failure{listed.error()};
+  if (std::ranges::none_of(
+          *listed, [&](const DirectoryEntry& entry) { return entry.is_folder && entry.index == own->identity.index; }))
+    return not_the_listed_entry();
   return parent;
 }
 
