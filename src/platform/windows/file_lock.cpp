@@ -37,6 +37,15 @@ void FileLock::lock_in(const FolderHandle& folder, std::string_view name) {
     state_ = State::occupied;
     return;
   }
+  // Whatever else is there stays: a folder with content leaves the place occupied; what was to be removed but
+  // could not be (a link that the system opens only as what it leads to, a pipe that it cannot remove) fails
+  // the lock, with the reason.
+  const auto not_a_lock_file = [&] {
+    if (place)
+      state_ = State::occupied;
+    else
+      error_ = place.error();
+  };
   const std::wstring wide = windows::to_wide(name);
   const HANDLE root = reinterpret_cast<HANDLE>(folder.handle_);
   // The name itself, never what a link there leads to; full sharing, so that every launcher opens it.
@@ -49,7 +58,7 @@ void FileLock::lock_in(const FolderHandle& folder, std::string_view name) {
     status = windows::open_itself(root, wide, how, opened);
   }
   if (status == windows::kStatusFileIsADirectory) {
-    state_ = State::occupied;
+    not_a_lock_file();
     return;
   }
   if (!NT_SUCCESS(status)) {
@@ -68,7 +77,7 @@ void FileLock::lock_in(const FolderHandle& folder, std::string_view name) {
     return;
   }
   if (GetFileType(opened) != FILE_TYPE_DISK || (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    state_ = State::occupied;
+    not_a_lock_file();
     return;
   }
   OVERLAPPED whole_file{};
