@@ -1,8 +1,10 @@
 #include "host/error_log.h"
 
+#include "support/bounded_call.h"
 #include "support/large_files.h"
 #include "support/program_run.h"
 #include "support/scoped_env.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "support/user_settings.h"
 #include "support/wine.h"
@@ -190,6 +192,21 @@ TEST_F(ErrorLogTest, WithoutAppDataNothingIsWritten) {
   EXPECT_TRUE(std::filesystem::is_empty(dir / "share"));
 }
 #endif
+
+// A pipe at the log's place would hold every failing command up for good, waiting for a reader.
+TEST_F(ErrorLogTest, WhatIsNoFileAtTheLogsPlaceIsNeverWrittenInto) {
+  std::filesystem::create_directories(log.parent_path());
+  for (const auto kind : test::kSpecialFiles) {
+    SCOPED_TRACE(test::name_of(kind));
+    test::make_special_file(kind, log);
+    test::call_within<bool>(std::chrono::seconds(60), [] {
+      log_error("ctx", "err");
+      return true;
+    });
+    EXPECT_FALSE(std::filesystem::is_regular_file(log));
+    std::filesystem::remove(log);
+  }
+}
 
 TEST_F(ErrorLogTest, UnusableFolderIsSilent) {
   test::write_file(dir / "share" / "com.kovaltorska.launcher", "a file in the folder's place");
