@@ -31,8 +31,10 @@ std::size_t separator_from(std::string_view path, std::size_t start) {
 // agree. False when a component is empty or "..", so that the path stays below the folder it is joined
 // to, or when a component is no name that every system holds as written (a colon would name a drive or a
 // stream on Windows, a NUL would cut the path short at the system, AUX.pbo would reach a device) or has the
-// form of a short name (on Windows LONGFI~1.PBO may be another entry's file). `normal` is the caller's
-// memory, used again for each path.
+// form of a short name below the mod folder (on Windows LONGFI~1.PBO may be another entry's file). The mod
+// folder itself may have that form: it must be one of the mod list's folders (owning_mod), which are held to
+// the rule for mod folder names instead (mod_folder_name.h). `normal` is the caller's memory, used again for
+// each path.
 bool normalise_relative_path(std::string_view path, std::string& normal) {
   normal.clear();
   std::size_t start = 0;
@@ -41,7 +43,8 @@ bool normalise_relative_path(std::string_view path, std::string& normal) {
     const std::string_view component =
         path.substr(start, separator == std::string_view::npos ? separator : separator - start);
     if (component != ".") {
-      if (!is_portable_name(component) || has_short_name_form(component)) return false;
+      const bool mod_folder = normal.empty();
+      if (!is_portable_name(component) || (!mod_folder && has_short_name_form(component))) return false;
       if (!normal.empty()) normal += '/';
       normal += component;
     }

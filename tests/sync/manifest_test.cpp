@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"short name", entry("@CF/addons/LONGFI~1.PBO"), std::nullopt},
         EntryCase{"short name in lower case, two digits", entry("@CF/longf~12.pbo"), std::nullopt},
         EntryCase{"short name of a folder", entry("@CF/ADDONS~1/a.pbo"), std::nullopt},
-        EntryCase{"short name of the mod folder", entry("@CF~1/a.pbo"), std::nullopt},
+        EntryCase{"short name of a mod folder that the mod list lacks", entry("@CF~1/a.pbo"), std::nullopt},
         EntryCase{"short name in Cyrillic", entry("@CF/ДЛИННЫ~1.PBO"), std::nullopt},
         EntryCase{"names with a tilde that are no short names", entry("@CF/file~name/a~0/~1/ab~1c/longfile~1.pbo"),
                   ManifestFile{"@CF/file~name/a~0/~1/ab~1c/longfile~1.pbo", "a.bin", kHash, 12, 0}},
@@ -97,6 +97,25 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"path not text", entry(5), std::nullopt},
         EntryCase{"no asset", json{{"path", "@CF/a"}, {"size", 1}, {"sha256", kHash}}, std::nullopt},
         EntryCase{"not an object", json::array({"@CF/a"}), std::nullopt}));
+
+// The server's configuration may name a mod folder in the form of a short name (an old mod's PROGRA~1): its
+// files are the mod's. Below it, the form stays refused.
+TEST(ReadManifestFile, TakesAModFolderInShortNameFormThatTheModListNames) {
+  const std::vector<ModRef> mods = {{"PROGRA~1", "", ""}, {"@OLD~1", "", ""}};
+  const EntryCase cases[] = {
+      {"plain", entry("PROGRA~1/addons/a.pbo"), ManifestFile{"PROGRA~1/addons/a.pbo", "a.bin", kHash, 12, 0}},
+      {"other letter case, backslashes and dots", entry(".\\@old~1\\.\\a.pbo"),
+       ManifestFile{"@OLD~1/a.pbo", "a.bin", kHash, 12, 1}},
+      {"another number", entry("@OLD~2/a.pbo"), std::nullopt},
+      {"short name of a folder below", entry("@OLD~1/ADDONS~1/a.pbo"), std::nullopt},
+      {"short name of a file below", entry("PROGRA~1/addons/LONGFI~1.PBO"), std::nullopt},
+      {"the mod folder's name below", entry("@OLD~1/@OLD~1/a.pbo"), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    TextStore texts;
+    EXPECT_EQ(read_manifest_file(read(c.entry).root(), mods, texts), c.expected) << c.label;
+  }
+}
 
 TEST(ManifestFiles, KeepsOrderAndDuplicatesAndSkipsRefusedEntries) {
   const json manifest = {{"files", {entry("@CF/b"), entry("@CF/../x"), entry("@Own/a"), entry("@CF/b")}},
