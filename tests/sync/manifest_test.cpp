@@ -1,7 +1,11 @@
 #include "sync/manifest.h"
 
 #include "host/unicode_text.h"
+#include "platform/utf8_path.h"
+#include "support/temp_dir.h"
+#include "support/user_settings.h"
 #include "sync/json_document.h"
+#include "sync/partial_file.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -155,6 +159,65 @@ TEST(ManifestFiles, RefusesAnEntryThatIsAnEarlierOneInOtherLetterCase) {
     ASSERT_FALSE(files.empty()) << c.label;
     EXPECT_EQ(files.size(), c.later_kept ? 2u : 1u) << c.label;
     EXPECT_EQ(files[0], *read_manifest_file(read(entry(c.first)).root(), kMods, texts)) << c.label;
+  }
+}
+
+// An entry named as another entry's partial file would be taken by that file's download for its own
+// remains, resumed from and deleted. It is refused with a log line, whichever of the two comes first; the
+// names are compared as the build lays them out, in any letter case.
+TEST(ManifestFiles, RefusesAnEntryNamedAsAnotherOnesPartialFile) {
+  const std::string long_name = std::string(247, 'a') + ".pbo";  // with ".part" too long for one name
+  const std::string short_partial = platform::utf8_of(partial_path(platform::path_from_utf8(long_name)));
+  ASSERT_NE(short_partial, long_name + ".part");
+  struct Case {
+    const char* label;
+    std::vector<std::string> paths;
+    std::vector<std::string> kept;
+    std::string logged;  // empty: nothing
+  };
+  const Case cases[] = {
+      {"after its file",
+       {"@CF/x.pbo", "@CF/x.pbo.part"},
+       {"@CF/x.pbo"},
+       "manifest: @CF/x.pbo.part is the partial file of @CF/x.pbo"},
+      {"before its file",
+       {"@CF/a/x.pbo.part", "@CF/b.pbo", "@CF/a/x.pbo"},
+       {"@CF/b.pbo", "@CF/a/x.pbo"},
+       "manifest: @CF/a/x.pbo.part is the partial file of @CF/a/x.pbo"},
+      {"in other letter case",
+       {"@CF/Addons/X.PBO", "@cf/addons/x.pbo.PART"},
+       {"@CF/Addons/X.PBO"},
+       "manifest: @CF/addons/x.pbo.PART is the partial file of @CF/Addons/X.PBO"},
+      {"the shorter name of a long name's partial file",
+       {"@CF/" + short_partial, "@CF/" + long_name},
+       {"@CF/" + long_name},
+       "manifest: @CF/" + short_partial + " is the partial file of @CF/" + long_name},
+      {"a long name with the ending its partial file does not have",
+       {"@CF/" + long_name, "@CF/" + long_name + ".part"},
+       {"@CF/" + long_name, "@CF/" + long_name + ".part"},
+       ""},
+      {"in another folder",
+       {"@CF/a/x.pbo", "@CF/b/x.pbo.part", "@Own/x.pbo.part"},
+       {"@CF/a/x.pbo", "@CF/b/x.pbo.part", "@Own/x.pbo.part"},
+       ""},
+      {"without its file", {"@CF/x.part", "@CF/x.pbo.part"}, {"@CF/x.part", "@CF/x.pbo.part"}, ""},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    test::ScopedAppDataDir app_data(dir / "share");
+    json files = json::array();
+    for (const auto& path : c.paths) files.push_back(entry(path));
+    TextStore texts;
+    std::vector<std::string> kept;
+    for (const auto& file : manifest_files(read({{"files", files}}).root(), kMods, texts)) kept.emplace_back(file.path);
+    EXPECT_EQ(kept, c.kept) << c.label;
+    const auto log = dir / "share" / "com.kovaltorska.launcher" / "error.log";
+    if (c.logged.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(log)) << c.label;
+    } else {
+      const std::string text = test::read_file(log);
+      EXPECT_TRUE(text.ends_with(" " + c.logged + "\n")) << c.label << ": " << text;
+    }
   }
 }
 
