@@ -1,5 +1,6 @@
 #include "host/error_log.h"
 
+#include "platform/app_data_dir.h"
 #include "support/bounded_call.h"
 #include "support/large_files.h"
 #include "support/program_run.h"
@@ -10,6 +11,10 @@
 #include "support/wine.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include "support/account_without_entry.h"
+#endif
 
 #include <chrono>
 #include <memory>
@@ -179,17 +184,36 @@ TEST_F(ErrorLogTest, FallsBackToTheHomeDataFolder) {
                   .ends_with(" ctx: err\n"));
 }
 
-TEST_F(ErrorLogTest, WithoutUserFolderVariablesNothingIsWritten) {
+// Without an absolute HOME the log follows the account's home folder; an account without one has no log.
+// A relative HOME would be taken from the working folder: here it leads into a folder that the account may
+// write.
+TEST_F(ErrorLogTest, WithoutAnyHomeNothingIsWritten) {
   test::ScopedEnv no_xdg("XDG_DATA_HOME", std::nullopt);
-  test::ScopedEnv no_home("HOME", std::nullopt);
-  log_error("ctx", "err");
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  const auto writable = dir / "writable";
+  std::filesystem::create_directories(writable);
+  std::filesystem::permissions(writable, std::filesystem::perms::all);
+  const auto relative = std::filesystem::relative(writable, std::filesystem::current_path());
+  for (const auto& home : std::vector<std::optional<std::string>>{"", relative.string(), std::nullopt}) {
+    test::ScopedEnv variable("HOME", home);
+    test::AccountWithoutEntry account;
+    log_error("ctx", "err");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(writable));
+  EXPECT_FALSE(std::filesystem::exists(dir / "share"));
 }
 #else
 TEST_F(ErrorLogTest, WithoutAppDataNothingIsWritten) {
   test::ScopedEnv no_appdata("APPDATA", std::nullopt);
   log_error("ctx", "err");
   EXPECT_TRUE(std::filesystem::is_empty(dir / "share"));
+}
+
+// A value that is no absolute path would put the log below the working folder.
+TEST_F(ErrorLogTest, AnAppDataThatIsNoAbsolutePathNamesNoFolder) {
+  for (const char* value : {"relative\\share", "\\share", "C:share"}) {
+    test::ScopedEnv appdata("APPDATA", value);
+    EXPECT_EQ(platform::app_data_dir_from_environment(), std::nullopt) << value;
+  }
 }
 #endif
 
