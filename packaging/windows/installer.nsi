@@ -4,7 +4,7 @@
 ; the installed launcher afterwards with what follows /ARGS as its arguments, and /D=<folder> (last,
 ; unquoted) sets the folder. The launcher's files are replaced all together or not at all; a failed
 ; install ends with a non-zero exit code, and with /R starts the launcher that is still installed, which
-; tells the player that the update did not go in.
+; tells the player that the update did not go in and logs the step that failed.
 ; makensis -DVERSION=0.2.1 -DPAYLOAD=<folder with KovaltOrska.exe and WebView2Loader.dll>
 ;          -DICON=<icon.ico> -DOUTFILE=<installer.exe> [-DSIGNER=<script that signs the file it is given>]
 ;          installer.nsi
@@ -27,8 +27,10 @@ ManifestDPIAware true
 ; The new files wait here, on the same volume, until they take the old ones' places by renaming.
 !define STAGING "$INSTDIR\install.tmp"
 !define WEBVIEW2_DOWNLOAD "https://developer.microsoft.com/microsoft-edge/webview2/"
-; Put first on the command line of the launcher that is started again after a failed update.
+; Put first on the command line of the launcher that is started again after a failed update, the version
+; alone up to a blank as earlier launchers read it; the step that failed follows in a switch of its own.
 !define UPDATE_FAILED_SWITCH "--update-failed="
+!define UPDATE_FAILED_BECAUSE "--update-failed-because="
 
 ; Authenticode: the uninstaller that makensis writes into the installer, and the installer itself.
 !ifdef SIGNER
@@ -67,6 +69,8 @@ Var Relaunch
 Var RelaunchArgs
 ; 1 when the folder did not exist before this install: only then does a failed install remove it.
 Var MadeInstDir
+; What the install is doing, named to the launcher that a failed update starts again.
+Var Step
 
 Function .onInit
   SetShellVarContext current
@@ -269,7 +273,7 @@ Function .onInstFailed
   ; the player is not left without one, and hears that the update did not go in.
   ${If} $Relaunch == 1
   ${AndIf} ${FileExists} "$INSTDIR\${PROGRAM}"
-    StrCpy $0 "${UPDATE_FAILED_SWITCH}${VERSION}"
+    StrCpy $0 "${UPDATE_FAILED_SWITCH}${VERSION} ${UPDATE_FAILED_BECAUSE}$Step"
     Call StartLauncher
   ${EndIf}
 FunctionEnd
@@ -295,14 +299,17 @@ Section
     Call WaitForLauncherToEnd
   ${EndIf}
   ; The directory page checks this too; a silent install gets here without it.
+  StrCpy $Step "folder-not-writable"
   Call InstDirWritable
   Pop $0
   ${If} $0 == 0
     MessageBox MB_OK|MB_ICONSTOP "${CANNOT_WRITE}" /SD IDOK
     Abort
   ${EndIf}
+  StrCpy $Step "launcher-running"
   Call EnsureLauncherClosed
 
+  StrCpy $Step "files-not-written"
   RMDir /r "${STAGING}"
   SetOutPath "${STAGING}\new"
   ClearErrors
@@ -313,6 +320,7 @@ Section
     MessageBox MB_OK|MB_ICONSTOP "Не удалось записать файлы лаунчера в папку «$INSTDIR»." /SD IDOK
     Abort
   ${EndIf}
+  StrCpy $Step "files-not-replaced"
   Call ReplaceLauncherFiles
   SetOutPath "$INSTDIR"
   RMDir /r "${STAGING}"

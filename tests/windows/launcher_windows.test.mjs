@@ -339,7 +339,7 @@ test('started again by an installer that could not put its update in, the launch
   offerInstaller({ releases: stack.paths.releaseDir, url: (p) => stack.nginx.url(p), release: next,
     installer: makeInstaller({ build, work, release: next }), secretKey: process.env.KOVALT_RELEASE_KEY });
   const run = await runLauncher('failed update', {
-    args: [`--update-failed=${next}`, '--profile', 'Два слова'],
+    args: [`--update-failed=${next}`, '--update-failed-because=launcher-running', '--profile', 'Два слова'],
     steps: [
       call('upd_check', 1, 'upd_check'),
       // The page reloaded: the same update would fail the same way.
@@ -355,7 +355,7 @@ test('started again by an installer that could not put its update in, the launch
   assert.deepEqual(run.records.filter((r) => 'shell_execute' in r), [], 'no installer was started');
   assertNoBreach(run);
   assert.match(fs.readFileSync(path.join(stack.paths.dataDir, 'error.log'), 'utf8'),
-    new RegExp(`update install: the installer of ${next.replace(/\./g, '\\.')} could not replace the launcher's files`));
+    new RegExp(`update install: the installer of ${next.replace(/\./g, '\\.')} found the launcher still running`));
 });
 
 // Each way the web view fails: the player is told, in a box opened outside WebView2's handlers, and the

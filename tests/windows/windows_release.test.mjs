@@ -270,7 +270,9 @@ test('while the launcher still runs, an installer or the uninstaller changes not
     assert.deepEqual(folderContent(installed), before, `${switches}: every file as it was`);
   }
   await waitFor(() => fs.existsSync(relaunched), 'the installer to start the installed launcher again');
-  assert.deepEqual(recorded(relaunched), [`${folder}\\KovaltOrska.exe`, `--update-failed=${next}`, '--profile', 'Два слова']);
+  // The version alone up to a blank, as earlier launchers read it; then the step that failed.
+  assert.deepEqual(recorded(relaunched), [`${folder}\\KovaltOrska.exe`, `--update-failed=${next}`,
+    '--update-failed-because=launcher-running', '--profile', 'Два слова']);
   assert.equal(fs.readFileSync(`${relaunched}.cwd`, 'utf8'), `${folder}\n`);
 
   // The uninstaller asks to close the launcher too; silent, it gives up and leaves everything in place.
