@@ -75,8 +75,9 @@ int app_main() {
   settings.storage_dir = *data_folder / "webview";
   settings.window_icon_png = context->window_icon_png;
 
-  // The installers of earlier updates are done with by now; their removal holds up no part of the start.
-  std::thread([] { platform::remove_private_temp_dirs(kInstallerFolderPrefix); }).detach();
+  // Earlier updates' installer folders that no installer can still be reading go; their removal holds up no
+  // part of the start.
+  std::thread([] { platform::remove_private_temp_dirs(kInstallerFolderPrefix, kInstallerFolderKeptFor); }).detach();
 
   std::string error;
   auto shell = platform::WebShell::create(std::move(settings), error);
