@@ -23,6 +23,9 @@ namespace {
 
 constexpr std::size_t kContextThreadStack = 8u << 20;
 constexpr int kStartupFailed = 101;
+constexpr const char* kNoDataFolder =
+    "Лаунчеру негде хранить свои данные: система не называет папку данных приложений для этой учётной записи "
+    "(в Linux — домашнюю папку, в Windows — папку AppData). Проверьте учётную запись и запустите лаунчер снова.";
 
 // A player who started the launcher from the Start menu has no error stream: the failure report shows
 // the message to them all the same.
@@ -66,11 +69,15 @@ int app_main() {
   settings.assets = [assets](std::string_view path) { return assets->lookup(path); };
   settings.on_invoke = command_handler(*context);
   settings.main_window_label = context->page_access.window_label;
-  settings.storage_dir = data_dir() / "webview";
+  // The player's files have no place in the working folder: without a data folder the launcher ends here.
+  const auto data_folder = find_data_dir();
+  if (!data_folder) fail_startup(kNoDataFolder);
+  settings.storage_dir = *data_folder / "webview";
   settings.window_icon_png = context->window_icon_png;
 
-  // The installers of earlier updates are done with by now; their removal holds up no part of the start.
-  std::thread([] { platform::remove_private_temp_dirs(kInstallerFolderPrefix); }).detach();
+  // Earlier updates' installer folders that no installer can still be reading go; their removal holds up no
+  // part of the start.
+  std::thread([] { platform::remove_private_temp_dirs(kInstallerFolderPrefix, kInstallerFolderKeptFor); }).detach();
 
   std::string error;
   auto shell = platform::WebShell::create(std::move(settings), error);

@@ -2,9 +2,10 @@
 ; launcher, the web view's loader DLL, a Start-menu entry and an uninstaller registered for the user).
 ; Switches: /S installs silently, /UPDATE marks the hand-over from the launcher's own updater, /R starts
 ; the installed launcher afterwards with what follows /ARGS as its arguments, and /D=<folder> (last,
-; unquoted) sets the folder. The launcher's files are replaced all together or not at all; a failed
-; install ends with a non-zero exit code, and with /R starts the launcher that is still installed, which
-; tells the player that the update did not go in.
+; unquoted) sets the folder. It installs only into an empty folder or over this launcher, and records there
+; what it put in, which is all that the uninstaller removes. The launcher's files are replaced all together
+; or not at all; a failed install ends with a non-zero exit code, and with /R starts the launcher that is
+; still installed, which tells the player that the update did not go in and logs the step that failed.
 ; makensis -DVERSION=0.2.1 -DPAYLOAD=<folder with KovaltOrska.exe and WebView2Loader.dll>
 ;          -DICON=<icon.ico> -DOUTFILE=<installer.exe> [-DSIGNER=<script that signs the file it is given>]
 ;          installer.nsi
@@ -25,10 +26,16 @@ ManifestDPIAware true
 ; The WebView2 runtime registers itself under this client id of Microsoft's updater.
 !define WEBVIEW2_CLIENT "Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 ; The new files wait here, on the same volume, until they take the old ones' places by renaming.
-!define STAGING "$INSTDIR\install.tmp"
+!define STAGING_NAME "install.tmp"
+!define STAGING "$INSTDIR\${STAGING_NAME}"
 !define WEBVIEW2_DOWNLOAD "https://developer.microsoft.com/microsoft-edge/webview2/"
-; Put first on the command line of the launcher that is started again after a failed update.
+; The record of what an install put in its folder: one section, a line for each name ("file" or "folder");
+; the staging folder is listed while an install uses it.
+!define RECORD "KovaltOrska-installed.ini"
+; Put first on the command line of the launcher that is started again after a failed update, the version
+; alone up to a blank as earlier launchers read it; the step that failed follows in a switch of its own.
 !define UPDATE_FAILED_SWITCH "--update-failed="
+!define UPDATE_FAILED_BECAUSE "--update-failed-because="
 
 ; Authenticode: the uninstaller that makensis writes into the installer, and the installer itself.
 !ifdef SIGNER
@@ -67,6 +74,12 @@ Var Relaunch
 Var RelaunchArgs
 ; 1 when the folder did not exist before this install: only then does a failed install remove it.
 Var MadeInstDir
+; 1 when this install made the record, and once the record lists the staging folder: a failed install
+; removes only what it made.
+Var MadeRecord
+Var Staging
+; What the install is doing, named to the launcher that a failed update starts again.
+Var Step
 
 Function .onInit
   SetShellVarContext current
@@ -204,7 +217,74 @@ FunctionEnd
 
 !define CANNOT_WRITE "В папку «$INSTDIR» нельзя записать лаунчер без прав администратора. Выберите другую папку, например в своей папке пользователя."
 
+; Pushes 1 when $INSTDIR is missing or holds nothing.
+Function InstDirEmpty
+  Push $0
+  Push $1
+  FindFirst $0 $1 "$INSTDIR\*.*"
+  ${DoWhile} $1 != ""
+    ${If} $1 != "."
+    ${AndIf} $1 != ".."
+      ${ExitDo}
+    ${EndIf}
+    FindNext $0 $1
+  ${Loop}
+  FindClose $0
+  ${If} $1 == ""
+    StrCpy $0 1
+  ${Else}
+    StrCpy $0 0
+  ${EndIf}
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; Pushes 1 when $INSTDIR holds this launcher: its record of an earlier install, or, from installers that
+; recorded nothing, the launcher in the folder that its uninstall entry names. A staging folder there must be
+; one that the record lists, left by an install cut short.
+Function InstDirHoldsLauncher
+  Push $0
+  ReadINIStr $0 "$INSTDIR\${RECORD}" "${PRODUCT}" "${PROGRAM}"
+  ${If} $0 != "file"
+    ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $0 != $INSTDIR
+    ${OrIfNot} ${FileExists} "$INSTDIR\${PROGRAM}"
+      StrCpy $0 0
+      Goto done
+    ${EndIf}
+  ${EndIf}
+  ReadINIStr $0 "$INSTDIR\${RECORD}" "${PRODUCT}" "${STAGING_NAME}"
+  ${If} ${FileExists} "${STAGING}"
+  ${AndIf} $0 != "folder"
+    StrCpy $0 0
+  ${Else}
+    StrCpy $0 1
+  ${EndIf}
+done:
+  Exch $0
+FunctionEnd
+
+; Pushes 1 when the launcher may go into $INSTDIR: no other program's file there is replaced or removed.
+Function InstDirFree
+  Call InstDirEmpty
+  Exch $0
+  ${If} $0 == 0
+    Call InstDirHoldsLauncher
+    Pop $0
+  ${EndIf}
+  Exch $0
+FunctionEnd
+
+!define FOREIGN_FILES "В папке «$INSTDIR» уже есть другие файлы. Лаунчер ставится только в пустую папку или туда, где он уже установлен, чтобы не заменить и не удалить чужие файлы. Выберите другую папку, например новую папку внутри этой."
+
 Function DirectoryLeave
+  ; Before the write test, which leaves a file of its own in the folder for a moment.
+  Call InstDirFree
+  Pop $0
+  ${If} $0 == 0
+    MessageBox MB_OK|MB_ICONEXCLAMATION "${FOREIGN_FILES}"
+    Abort
+  ${EndIf}
   Call InstDirWritable
   Pop $0
   ${If} $0 == 0
@@ -261,7 +341,14 @@ FunctionEnd
 Function .onInstFailed
   ; The working folder is in the staging folder, and a working folder cannot be removed.
   SetOutPath "$TEMP"
-  RMDir /r "${STAGING}"
+  ${If} $Staging == 1
+    RMDir /r "${STAGING}"
+    Call ForgetStaging
+  ${EndIf}
+  ${If} $MadeRecord == 1
+  ${AndIfNot} ${FileExists} "${STAGING}"
+    Delete "$INSTDIR\${RECORD}"
+  ${EndIf}
   ${If} $MadeInstDir == 1
     RMDir "$INSTDIR"
   ${EndIf}
@@ -269,7 +356,7 @@ Function .onInstFailed
   ; the player is not left without one, and hears that the update did not go in.
   ${If} $Relaunch == 1
   ${AndIf} ${FileExists} "$INSTDIR\${PROGRAM}"
-    StrCpy $0 "${UPDATE_FAILED_SWITCH}${VERSION}"
+    StrCpy $0 "${UPDATE_FAILED_SWITCH}${VERSION} ${UPDATE_FAILED_BECAUSE}$Step"
     Call StartLauncher
   ${EndIf}
 FunctionEnd
@@ -286,23 +373,63 @@ Function .onInstSuccess
 done:
 FunctionEnd
 
+!define CANNOT_WRITE_FILES "Не удалось записать файлы лаунчера в папку «$INSTDIR»."
+
+; Records the launcher's files and the staging folder before anything goes into the folder, so that an
+; install cut short leaves the folder known as the launcher's, and its staging folder as its own.
+Function RecordInstall
+  ReadINIStr $0 "$INSTDIR\${RECORD}" "${PRODUCT}" "${PROGRAM}"
+  ${If} $0 != "file"
+    StrCpy $MadeRecord 1
+  ${EndIf}
+  ClearErrors
+  CreateDirectory "$INSTDIR"
+  WriteINIStr "$INSTDIR\${RECORD}" "${PRODUCT}" "${PROGRAM}" "file"
+  WriteINIStr "$INSTDIR\${RECORD}" "${PRODUCT}" "WebView2Loader.dll" "file"
+  WriteINIStr "$INSTDIR\${RECORD}" "${PRODUCT}" "${UNINSTALLER}" "file"
+  WriteINIStr "$INSTDIR\${RECORD}" "${PRODUCT}" "${STAGING_NAME}" "folder"
+  ${If} ${Errors}
+    MessageBox MB_OK|MB_ICONSTOP "${CANNOT_WRITE_FILES}" /SD IDOK
+    Abort
+  ${EndIf}
+  StrCpy $Staging 1
+FunctionEnd
+
+; A staging folder that could not be removed stays recorded, for the next install or the uninstaller.
+Function ForgetStaging
+  ${IfNot} ${FileExists} "${STAGING}"
+    DeleteINIStr "$INSTDIR\${RECORD}" "${PRODUCT}" "${STAGING_NAME}"
+  ${EndIf}
+FunctionEnd
+
 Section
   ${IfNot} ${FileExists} "$INSTDIR\*.*"
     StrCpy $MadeInstDir 1
   ${EndIf}
   Call WarnWithoutWebView2
+  ; The directory page checks these too; a silent install gets here without them.
+  StrCpy $Step "foreign-files"
+  Call InstDirFree
+  Pop $0
+  ${If} $0 == 0
+    MessageBox MB_OK|MB_ICONSTOP "${FOREIGN_FILES}" /SD IDOK
+    Abort
+  ${EndIf}
   ${If} $Update == 1
     Call WaitForLauncherToEnd
   ${EndIf}
-  ; The directory page checks this too; a silent install gets here without it.
+  StrCpy $Step "folder-not-writable"
   Call InstDirWritable
   Pop $0
   ${If} $0 == 0
     MessageBox MB_OK|MB_ICONSTOP "${CANNOT_WRITE}" /SD IDOK
     Abort
   ${EndIf}
+  StrCpy $Step "launcher-running"
   Call EnsureLauncherClosed
 
+  StrCpy $Step "files-not-written"
+  Call RecordInstall
   RMDir /r "${STAGING}"
   SetOutPath "${STAGING}\new"
   ClearErrors
@@ -310,12 +437,14 @@ Section
   File "${PAYLOAD}\WebView2Loader.dll"
   WriteUninstaller "${STAGING}\new\${UNINSTALLER}"
   ${If} ${Errors}
-    MessageBox MB_OK|MB_ICONSTOP "Не удалось записать файлы лаунчера в папку «$INSTDIR»." /SD IDOK
+    MessageBox MB_OK|MB_ICONSTOP "${CANNOT_WRITE_FILES}" /SD IDOK
     Abort
   ${EndIf}
+  StrCpy $Step "files-not-replaced"
   Call ReplaceLauncherFiles
   SetOutPath "$INSTDIR"
   RMDir /r "${STAGING}"
+  Call ForgetStaging
 
   ; An update keeps the player's Start menu as it is.
   ${If} $Update != 1
@@ -342,13 +471,25 @@ Function un.onInit
   SetShellVarContext current
 FunctionEnd
 
-; The player's data folder (settings, caches, error log) stays.
+; Removes the name when the record lists it: a file or a folder with all it holds.
+!macro _RemoveRecorded NAME
+  ReadINIStr $0 "$INSTDIR\${RECORD}" "${PRODUCT}" "${NAME}"
+  ${If} $0 == "file"
+    Delete "$INSTDIR\${NAME}"
+  ${ElseIf} $0 == "folder"
+    RMDir /r "$INSTDIR\${NAME}"
+  ${EndIf}
+!macroend
+
+; Only what the installer recorded goes, and the folder when nothing else is left in it. The player's data
+; folder (settings, caches, error log) stays.
 Section "Uninstall"
   Call un.EnsureLauncherClosed
-  Delete "$INSTDIR\${PROGRAM}"
-  Delete "$INSTDIR\WebView2Loader.dll"
-  Delete "$INSTDIR\${UNINSTALLER}"
-  RMDir /r "${STAGING}"
+  !insertmacro _RemoveRecorded "${PROGRAM}"
+  !insertmacro _RemoveRecorded "WebView2Loader.dll"
+  !insertmacro _RemoveRecorded "${UNINSTALLER}"
+  !insertmacro _RemoveRecorded "${STAGING_NAME}"
+  Delete "$INSTDIR\${RECORD}"
   RMDir "$INSTDIR"
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"

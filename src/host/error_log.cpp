@@ -62,7 +62,8 @@ bool make_room(const std::filesystem::path& log) {
 }  // namespace
 
 void log_error(std::string_view context, std::string_view error) {
-  // The log follows the environment alone: without a per-user data location nothing is written.
+  // The log follows the environment (on Linux with the account's home folder behind HOME): without a
+  // per-user data location nothing is written, and never below the working folder.
   const auto base = platform::app_data_dir_from_environment();
   if (!base) return;
   const auto folder = *base / identity::app_identifier;

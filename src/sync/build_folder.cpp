@@ -12,11 +12,14 @@ std::string BuildFolder::path_text(std::string_view relative) const {
   return platform::utf8_of(relative.empty() ? path : path / platform::path_from_utf8(relative));
 }
 
+ErrorText BuildFolder::failure_at(std::string_view message, std::string_view relative, std::string_view reason) const {
+  return ErrorText{with_argument(message, path_text(relative) + " (" + std::string(reason) + ")")};
+}
+
 std::variant<BuildFolder, ErrorText> open_build_folder(const std::filesystem::path& game_dir) {
   BuildFolder build{game_dir / kOwnModsFolder, std::nullopt, nullptr, std::nullopt};
-  const auto lock_text = [&](const std::string& reason) {
-    return ErrorText{with_argument(sync_messages::build_not_writable,
-                                   build.path_text(kCheckLockFile) + " (" + reason + ")")};
+  const auto lock_text = [&](std::string_view reason) {
+    return build.failure_at(sync_messages::build_not_writable, kCheckLockFile, reason);
   };
   const auto game = platform::FolderHandle::open(game_dir);
   if (!game) {

@@ -26,6 +26,8 @@ struct BuildFolder {
 
   // The text of a place below the folder, given with "/" between its parts.
   std::string path_text(std::string_view relative) const;
+  // The message, its "{}" the place's text followed by the system's reason in parentheses.
+  ErrorText failure_at(std::string_view message, std::string_view relative, std::string_view reason) const;
   // The refusal when the check may not change the folder.
   std::optional<ErrorText> may_write() const { return write_refusal; }
 };

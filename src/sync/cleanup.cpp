@@ -1,6 +1,5 @@
 #include "sync/cleanup.h"
 
-#include "host/messages.h"
 #include "platform/file_metadata.h"
 #include "platform/tree_walk.h"
 #include "sync/partial_file.h"
@@ -36,8 +35,7 @@ class StrayRemoval {
           if (!refused) {
             const auto removed = holder.remove(entry);
             if (removed) return {};
-            refused = ErrorText{with_argument(sync_messages::stray_not_removed,
-                                              check_.build.path_text(relative) + " (" + removed.error() + ")")};
+            refused = check_.build.failure_at(sync_messages::stray_not_removed, relative, removed.error());
           }
           return platform::Failure{refused->text};
         },
@@ -45,8 +43,7 @@ class StrayRemoval {
     };
     const auto failed = platform::walk_tree(mod_folder, visitor, dir);
     if (refused || !failed) return refused;
-    return ErrorText{
-        with_argument(sync_messages::folder_not_walked, check_.build.path_text(failed->path) + " (" + failed->reason + ")")};
+    return check_.build.failure_at(sync_messages::folder_not_walked, failed->path, failed->reason);
   }
 
  private:
@@ -90,8 +87,7 @@ std::optional<ErrorText> remove_stray_files(const BuildCheck& check) {
     if (!mod_folder) {
       const auto meta = build.metadata(dir);
       if (!meta || !meta->is_directory) continue;
-      return ErrorText{
-          with_argument(sync_messages::folder_not_walked, check.build.path_text(dir) + " (" + mod_folder.error() + ")")};
+      return check.build.failure_at(sync_messages::folder_not_walked, dir, mod_folder.error());
     }
     if (auto refused = removal.clean(*mod_folder, dir)) return refused;
   }

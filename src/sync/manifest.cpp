@@ -3,8 +3,10 @@
 #include "host/error_log.h"
 #include "host/portable_name.h"
 #include "host/unicode_text.h"
+#include "platform/utf8_path.h"
 #include "sync/fold_case.h"
 #include "sync/json_document.h"
+#include "sync/partial_file.h"
 #include "sync/short_name.h"
 #include "sync/text_index.h"
 
@@ -31,8 +33,10 @@ std::size_t separator_from(std::string_view path, std::size_t start) {
 // agree. False when a component is empty or "..", so that the path stays below the folder it is joined
 // to, or when a component is no name that every system holds as written (a colon would name a drive or a
 // stream on Windows, a NUL would cut the path short at the system, AUX.pbo would reach a device) or has the
-// form of a short name (on Windows LONGFI~1.PBO may be another entry's file). `normal` is the caller's
-// memory, used again for each path.
+// form of a short name below the mod folder (on Windows LONGFI~1.PBO may be another entry's file). The mod
+// folder itself may have that form: it must be one of the mod list's folders (owning_mod), which are held to
+// the rule for mod folder names instead (mod_folder_name.h). `normal` is the caller's memory, used again for
+// each path.
 bool normalise_relative_path(std::string_view path, std::string& normal) {
   normal.clear();
   std::size_t start = 0;
@@ -41,7 +45,8 @@ bool normalise_relative_path(std::string_view path, std::string& normal) {
     const std::string_view component =
         path.substr(start, separator == std::string_view::npos ? separator : separator - start);
     if (component != ".") {
-      if (!is_portable_name(component) || has_short_name_form(component)) return false;
+      const bool mod_folder = normal.empty();
+      if (!is_portable_name(component) || (!mod_folder && has_short_name_form(component))) return false;
       if (!normal.empty()) normal += '/';
       normal += component;
     }
@@ -56,6 +61,46 @@ std::optional<std::size_t> owning_mod(std::string_view path, const std::vector<M
   for (std::size_t i = 0; i < mods.size(); ++i)
     if (mods[i].workshop.empty() && equal_ascii_case_blind(mods[i].dir, first)) return i;
   return std::nullopt;
+}
+
+// The path of a file's partial file (partial_file.h) as text: beside the file, in its folder.
+std::string partial_path_text(std::string_view path) {
+  const std::size_t name_start = path.rfind('/') + 1;  // 0 without a folder
+  std::string partial(path.substr(0, name_start));
+  partial += platform::utf8_of(partial_path(platform::path_from_utf8(path.substr(name_start))));
+  return partial;
+}
+
+// Refuses, with a log line, every entry whose path is another entry's partial file in any letter case,
+// whichever comes first: the other file's download would take it for its own remains, resume from it and
+// delete it. Only a name that ends as a partial file's does can be one, so a manifest without such names
+// costs a look at the end of each path.
+void refuse_partial_files(std::vector<ManifestFile>& files) {
+  std::vector<std::uint32_t> partial_named;
+  for (std::uint32_t i = 0; i < files.size(); ++i)
+    if (is_partial_name(files[i].path)) partial_named.push_back(i);
+  if (partial_named.empty()) return;
+  // The files by the paths of their partial files; a file listed twice is found by its first entry.
+  std::vector<std::string> partials;
+  partials.reserve(files.size());
+  TextIndex<FoldedHash, FoldedEqual> file_of_partial;
+  file_of_partial.reserve(files.size());
+  const auto partial_of = [&](std::uint32_t number) { return std::string_view(partials[number]); };
+  for (std::uint32_t i = 0; i < files.size(); ++i) {
+    partials.push_back(partial_path_text(files[i].path));
+    if (!file_of_partial.find(partials[i], partial_of)) file_of_partial.add(i, partials[i]);
+  }
+  std::vector<bool> refused(files.size(), false);
+  for (const std::uint32_t i : partial_named) {
+    if (const auto target = file_of_partial.find(files[i].path, partial_of)) {
+      log_error("manifest", std::string(files[i].path) + " is the partial file of " + std::string(files[*target].path));
+      refused[i] = true;
+    }
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (!refused[i]) files[kept++] = files[i];
+  files.resize(kept);
 }
 
 // The manifest's `files` array, when it has one.
@@ -155,6 +200,7 @@ std::vector<ManifestFile> manifest_files(const simdjson::dom::element& manifest,
     files.push_back(*file);
     texts_of_paths.push_back(*members->path);
   }
+  refuse_partial_files(files);
   return files;
 }
 

@@ -36,7 +36,8 @@ std::optional<ManifestFile> read_manifest_file(const simdjson::dom::element& ent
 
 // The accepted files of a manifest document, in its order; none when it has no `files` array. An entry whose
 // path is an earlier one's in other letter case is refused with a log line: on Windows both are one file,
-// and the build is laid out alike on every system. Their texts go to `texts`.
+// and the build is laid out alike on every system. So is an entry whose path is another entry's partial
+// file (partial_file.h), in any letter case and order. Their texts go to `texts`.
 std::vector<ManifestFile> manifest_files(const simdjson::dom::element& manifest, const std::vector<ModRef>& mods,
                                          TextStore& texts);
 

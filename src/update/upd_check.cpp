@@ -34,7 +34,7 @@ std::vector<std::string> installer_args() {
 
 CommandResult upd_check(const AppContext& context, const Config& config) {
   if (const auto failed = take_failed_update_report()) {
-    log_error("update install", "the installer of " + failed->text() + " could not replace the launcher's files");
+    log_error("update install", failed->description());
     return ErrorText{kUpdateNotInstalled};
   }
   const UpdaterSettings& settings = context.updater;

@@ -1,13 +1,20 @@
 #include "host/error_log.h"
 
+#include "platform/app_data_dir.h"
+#include "support/bounded_call.h"
 #include "support/large_files.h"
 #include "support/program_run.h"
 #include "support/scoped_env.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "support/user_settings.h"
 #include "support/wine.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include "support/account_without_entry.h"
+#endif
 
 #include <chrono>
 #include <memory>
@@ -177,11 +184,22 @@ TEST_F(ErrorLogTest, FallsBackToTheHomeDataFolder) {
                   .ends_with(" ctx: err\n"));
 }
 
-TEST_F(ErrorLogTest, WithoutUserFolderVariablesNothingIsWritten) {
+// Without an absolute HOME the log follows the account's home folder; an account without one has no log.
+// A relative HOME would be taken from the working folder: here it leads into a folder that the account may
+// write.
+TEST_F(ErrorLogTest, WithoutAnyHomeNothingIsWritten) {
   test::ScopedEnv no_xdg("XDG_DATA_HOME", std::nullopt);
-  test::ScopedEnv no_home("HOME", std::nullopt);
-  log_error("ctx", "err");
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  const auto writable = dir / "writable";
+  std::filesystem::create_directories(writable);
+  std::filesystem::permissions(writable, std::filesystem::perms::all);
+  const auto relative = std::filesystem::relative(writable, std::filesystem::current_path());
+  for (const auto& home : std::vector<std::optional<std::string>>{"", relative.string(), std::nullopt}) {
+    test::ScopedEnv variable("HOME", home);
+    test::AccountWithoutEntry account;
+    log_error("ctx", "err");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(writable));
+  EXPECT_FALSE(std::filesystem::exists(dir / "share"));
 }
 #else
 TEST_F(ErrorLogTest, WithoutAppDataNothingIsWritten) {
@@ -189,7 +207,30 @@ TEST_F(ErrorLogTest, WithoutAppDataNothingIsWritten) {
   log_error("ctx", "err");
   EXPECT_TRUE(std::filesystem::is_empty(dir / "share"));
 }
+
+// A value that is no absolute path would put the log below the working folder.
+TEST_F(ErrorLogTest, AnAppDataThatIsNoAbsolutePathNamesNoFolder) {
+  for (const char* value : {"relative\\share", "\\share", "C:share"}) {
+    test::ScopedEnv appdata("APPDATA", value);
+    EXPECT_EQ(platform::app_data_dir_from_environment(), std::nullopt) << value;
+  }
+}
 #endif
+
+// A pipe at the log's place would hold every failing command up for good, waiting for a reader.
+TEST_F(ErrorLogTest, WhatIsNoFileAtTheLogsPlaceIsNeverWrittenInto) {
+  std::filesystem::create_directories(log.parent_path());
+  for (const auto kind : test::kSpecialFiles) {
+    SCOPED_TRACE(test::name_of(kind));
+    test::make_special_file(kind, log);
+    test::call_within<bool>(std::chrono::seconds(60), [] {
+      log_error("ctx", "err");
+      return true;
+    });
+    EXPECT_FALSE(std::filesystem::is_regular_file(log));
+    std::filesystem::remove(log);
+  }
+}
 
 TEST_F(ErrorLogTest, UnusableFolderIsSilent) {
   test::write_file(dir / "share" / "com.kovaltorska.launcher", "a file in the folder's place");

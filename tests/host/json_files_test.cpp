@@ -2,6 +2,7 @@
 
 #include "host/data_dir.h"
 #include "host/document_limits.h"
+#include "platform/app_data_dir.h"
 #include "platform/os_error.h"
 #include "support/read_only_rules.h"
 #include "support/scoped_env.h"
@@ -10,6 +11,13 @@
 #include "support/user_settings.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include "support/account_without_entry.h"
+
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -186,18 +194,59 @@ TEST(DataDir, FolderBlockedByAFileIsStillReturnedAndSavesThenFail) {
   EXPECT_EQ(save_json_atomic(folder / "settings.json", 1), platform::os_error_text(test::system_errors::kFileOnTheWay));
 }
 
-#ifndef _WIN32  // the XDG rule; Windows always has its roaming application-data folder
-TEST(DataDir, WithoutAnyUserFolderIsTheWorkingFolder) {
-  test::ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
-  test::ScopedEnv home("HOME", std::nullopt);
-  EXPECT_EQ(data_dir(), std::filesystem::path("."));
-}
+// Values of HOME that name no folder of their own.
+const std::vector<std::optional<std::string>> kHomesOfNoFolder = {"", "relative/home", std::nullopt};
+
+// While it lives, the system names no data folder for the account. Linux: no XDG folder, a HOME that
+// names none (`home`) and an account without an entry in the account database; Windows: the roaming
+// folder is gone (the system's look-up resolves only a folder that exists).
+class NoDataFolder {
+ public:
+  explicit NoDataFolder(const std::optional<std::string>& home = "") : home_("HOME", home) {
+#ifdef _WIN32
+    std::filesystem::remove(dir_ / "roaming");
+#endif
+  }
+
+ private:
+  test::ScopedEnv home_;
+#ifdef _WIN32
+  test::TempDir dir_;
+  test::ScopedAppDataDir app_data_{dir_ / "roaming"};
 #else
-TEST(DataDir, WithoutTheRoamingFolderIsTheWorkingFolder) {
+  test::ScopedEnv xdg_{"XDG_DATA_HOME", std::nullopt};
+  test::AccountWithoutEntry account_;
+#endif
+};
+
+// The working folder is no place for the player's files: there is no data folder then.
+TEST(DataDir, IsNoneWhereTheSystemNamesNone) {
+  for (const auto& home : kHomesOfNoFolder) {
+    const NoDataFolder none(home);
+    EXPECT_EQ(find_data_dir(), std::nullopt) << home.value_or("HOME unset");
+  }
+}
+
+TEST(DataDir, StaysWhereItWasFoundWhenTheSystemNamesNoneLater) {
   test::TempDir dir;
-  test::ScopedAppDataDir app_data(dir / "roaming");
-  std::filesystem::remove(dir / "roaming");  // the system resolves only a folder that exists
-  EXPECT_EQ(data_dir(), std::filesystem::path("."));
+  test::ScopedAppDataDir app_data(dir / "share");
+  const auto found = data_dir();
+  const NoDataFolder none;
+  EXPECT_EQ(data_dir(), found);
+}
+
+#ifndef _WIN32  // the XDG rule, with the account database behind HOME
+// A HOME that names no folder of its own (empty, relative or unset) is the account's home folder.
+TEST(DataDir, WithoutAnAbsoluteHomeIsBelowTheAccountsHomeFolder) {
+  test::ScopedEnv no_xdg("XDG_DATA_HOME", std::nullopt);
+  const passwd* account = getpwuid(geteuid());
+  ASSERT_TRUE(account && account->pw_dir);
+  const auto expected = std::filesystem::path(account->pw_dir) / ".local" / "share";
+  for (const auto& home : kHomesOfNoFolder) {
+    test::ScopedEnv variable("HOME", home);
+    EXPECT_EQ(platform::user_app_data_dir(), expected) << home.value_or("HOME unset");
+    EXPECT_EQ(platform::app_data_dir_from_environment(), expected) << home.value_or("HOME unset");
+  }
 }
 #endif
 

@@ -3,10 +3,12 @@
 #include "deployment.h"
 #include "host/steam.h"
 #include "platform/os_error.h"
+#include "support/bounded_call.h"
 #include "support/links.h"
 #include "support/named_process.h"
 #include "support/scoped_env.h"
 #include "support/shared_process_list.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "support/user_settings.h"
 
@@ -187,6 +189,26 @@ TEST_F(LaunchTest, TheCommandLineIsNeverWrittenThroughALink) {
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_TRUE(test::wait_for_file(game_record));
   EXPECT_EQ(test::read_file(dir / "precious.txt"), "precious");
+}
+
+// The command line is written on the window's thread: what stands at the file's place and is no file (a pipe
+// waits for a reader for good) is not written, and the game starts all the same.
+TEST_F(LaunchTest, TheCommandLineIsNeverWrittenIntoWhatIsNoFile) {
+  fs::create_directories(data);
+  test::NamedProcess steam_client(dir / "bin", "steam.exe");
+  for (const auto kind : test::kSpecialFiles) {
+    SCOPED_TRACE(test::name_of(kind));
+    test::make_special_file(kind, data / "last_launch.txt");
+    const auto result =
+        test::call_within<CommandResult>(std::chrono::seconds(60), [&] { return launch(game.string(), "P"); });
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_TRUE(test::wait_for_file(game_record));
+    EXPECT_FALSE(fs::is_regular_file(data / "last_launch.txt"));
+    fs::remove(data / "last_launch.txt");
+    fs::remove(game_record);
+    for (int i = 0; i < 500 && is_process_running("DayZ_x64.exe"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 TEST_F(LaunchTest, AGameThatCannotBeStartedIsReported) {

@@ -4,8 +4,10 @@
 #include "context/identity.h"
 #include "deployment.h"
 #include "host/document_limits.h"
+#include "support/bounded_call.h"
 #include "support/large_files.h"
 #include "support/read_only_rules.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "support/user_settings.h"
 
@@ -28,6 +30,21 @@ TEST_F(SettingsTest, LoadsNullUntilSomethingReadableIsStored) {
   for (const char* broken : {"\xEF\xBB\xBF{}", "{\"opt\": }", ""}) {
     test::write_file(data / "settings.json", broken);
     EXPECT_EQ(load_settings().value(), nullptr) << broken;
+  }
+}
+
+// What stands at the settings' place and is no file is never read (a pipe would hold the page's start up for
+// good); a save puts the file in its place.
+TEST_F(SettingsTest, WhatIsNoFileInTheSettingsPlaceReadsAsNothingAndASaveReplacesIt) {
+  std::filesystem::create_directories(data);
+  for (const auto kind : test::kSpecialFiles) {
+    SCOPED_TRACE(test::name_of(kind));
+    test::make_special_file(kind, data / "settings.json");
+    const auto loaded = test::call_within<CommandResult>(std::chrono::seconds(60), [] { return load_settings(); });
+    EXPECT_EQ(loaded.value(), nullptr);
+    ASSERT_EQ(save_settings(json{{"opt", 1}}).value(), nullptr);
+    EXPECT_EQ(load_settings().value(), json({{"opt", 1}}));
+    std::filesystem::remove(data / "settings.json");
   }
 }
 

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import readline from 'node:readline';
 import { launchBrowser } from './support/browser.mjs';
-import { startSite, until, CONFIG, STATUS, SYNC_OK } from './fixtures/app/harness.mjs';
+import { startSite, until, CONFIG, STATUS, SYNC_OK, PAGE_WAIT_MS } from './fixtures/app/harness.mjs';
 
 const HOST = process.env.KOVALT_PAGE_BRIDGE_HOST;
 const ORIGIN = 'http://kovalt.localhost/';
@@ -87,7 +87,7 @@ test('commands, replies and events cross WebView2\'s channel between the real pa
     host.onRun = (script) => { running = running.then(() => page.evaluate(script)).catch((e) => errors.push(e)); };
     await page.addInitScript(webview2Channel);
     await page.addInitScript(host.script);
-    await page.goto(`${ORIGIN}index.html?t=0&scale=0.2`);
+    await page.goto(`${ORIGIN}index.html?t=0&scale=0.2`, { timeout: PAGE_WAIT_MS });
 
     // The start sequence reaches its quick check through the channel: every call went out as a string.
     await until(page, () => window.KLA && window.KLA.st.busy);

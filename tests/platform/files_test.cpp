@@ -8,6 +8,7 @@
 #include "platform/private_temp_dir.h"
 #include "platform/utf8_path.h"
 #include "platform/whole_file.h"
+#include "support/file_times.h"
 #include "support/large_files.h"
 #include "support/links.h"
 #include "support/temp_dir.h"
@@ -56,22 +57,6 @@ fs::path long_folder(const fs::path& base) {
 #endif
   }
   return folder;
-}
-
-// Sets the file's last-write time through the system itself (the C runtime of Windows keeps whole
-// seconds only, rounded towards 1970).
-void set_last_write(const fs::path& file, std::chrono::sys_time<std::chrono::milliseconds> time) {
-#ifdef _WIN32
-  constexpr std::int64_t kStepsFrom1601To1970 = 116'444'736'000'000'000;
-  const std::uint64_t steps = static_cast<std::uint64_t>(time.time_since_epoch().count() * 10'000 + kStepsFrom1601To1970);
-  const FILETIME written{static_cast<DWORD>(steps), static_cast<DWORD>(steps >> 32)};
-  const HANDLE opened = CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(opened, INVALID_HANDLE_VALUE);
-  EXPECT_TRUE(SetFileTime(opened, nullptr, nullptr, &written));
-  CloseHandle(opened);
-#else
-  fs::last_write_time(file, std::chrono::file_clock::from_sys(time));
-#endif
 }
 
 std::span<const unsigned char> bytes_of(std::string_view text) {
@@ -331,7 +316,7 @@ TEST(FileMetadata, LastWriteTimesAreWholeUnixSecondsRoundedDown) {
       {sys_time<milliseconds>(milliseconds(-1'500)), -2},
   };
   for (const auto& c : cases) {
-    set_last_write(dir / "f", c.written);
+    test::set_last_write(dir / "f", c.written);
     const auto meta = platform::file_metadata(dir / "f");
     ASSERT_TRUE(meta);
     EXPECT_EQ(meta->modified_unix_secs, c.seconds);

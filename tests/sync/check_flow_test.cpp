@@ -1,9 +1,11 @@
 // Whole build checks against the nginx build storage: what is fetched, what is trusted, what is reported.
 #include "build_fixture.h"
 
+#include "host/data_dir.h"
 #include "host/document_limits.h"
 #include "host/json_files.h"
 #include "sync/hash_cache.h"
+#include "sync/sync_build.h"
 
 #include <gmock/gmock.h>
 
@@ -187,6 +189,28 @@ TEST_F(CheckFlow, ModsThatOnlyTheManifestNamesAreAddedToTheList) {
   EXPECT_EQ(result.value()["mods"][3], json({{"dir", "@New"}, {"p", 1.0}, {"s", "ok"}}));
   EXPECT_EQ(test::read_file(build_file("@New/addons/n.pbo")), "n");
   EXPECT_EQ(result.value()["text"], "Все 4 мода на месте");
+}
+
+// A server's configuration may name a mod folder in the form of a short name: its files are placed there
+// and found again by the next check.
+TEST_F(CheckFlow, AModFolderThatTheConfigurationNamesInShortNameFormGetsItsFiles) {
+  entries = json::array();
+  add_file("@OLD~1/addons/old.pbo", "old");
+  add_file("PROGRA~1/addons/p.pbo", "p");
+  test::write_file(root / "server.json",
+                   json({{"manifest", manifest_url}, {"mods", {{{"dir", "@OLD~1"}}, {{"dir", "PROGRA~1"}}}}}).dump());
+  const Config config = load_server_config_from(root / "server.json");
+  ASSERT_EQ(config.mods, (std::vector<ModRef>{{"@OLD~1", "", ""}, {"PROGRA~1", "", ""}}));
+  publish();
+  for (const bool quick : {false, true}) {
+    const auto result = run_build_check(app, config, data_dir(), platform::utf8_of(game), quick);
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(result.value()["missing"], json::array()) << "quick " << quick;
+    EXPECT_EQ(result.value()["text"], "Все 2 мода на месте") << "quick " << quick;
+  }
+  EXPECT_EQ(test::read_file(build_file("@OLD~1/addons/old.pbo")), "old");
+  EXPECT_EQ(test::read_file(build_file("PROGRA~1/addons/p.pbo")), "p");
+  EXPECT_EQ(file_requests().size(), 2u);
 }
 
 // Manifest paths that name a mod's file in another spelling: the file is placed in the mod's folder as the

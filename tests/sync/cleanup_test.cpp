@@ -9,7 +9,6 @@
 #include "support/folder_swapper.h"
 #include "support/links.h"
 #include "sync/cleanup.h"
-#include "sync/short_name.h"
 
 #include <gmock/gmock.h>
 
@@ -184,21 +183,17 @@ TEST_F(Cleanup, AShortNameOfAModFolderDeletesNothingOfTheFolder) {
   const std::string alias = std::filesystem::path(short_path).filename().string();
   if (alias == "@LongModFolder" || !alias.starts_with("@")) GTEST_SKIP() << "no short name here: " << alias;
   add_file("@LongModFolder/addons/long.pbo", "by the long name");
+  // A mod folder may have the form of a short name, as a folder of the server's configuration may.
   add_file(alias + "/addons/short.pbo", "by the short name");
-  // A path in the form of Windows' short names is refused; wine makes short names of another form.
-  const bool refused = has_short_name_form(alias);
 
   for (int check = 0; check < 2; ++check) {
     SCOPED_TRACE(check);
     const auto result = run();
     ASSERT_TRUE(result.ok()) << result.error();
     EXPECT_EQ(test::read_file(build_file("@LongModFolder/addons/long.pbo")), "by the long name");
-    if (refused)
-      EXPECT_FALSE(std::filesystem::exists(build_file("@LongModFolder/addons/short.pbo")));
-    else
-      EXPECT_EQ(test::read_file(build_file("@LongModFolder/addons/short.pbo")), "by the short name");
+    EXPECT_EQ(test::read_file(build_file("@LongModFolder/addons/short.pbo")), "by the short name");
   }
-  EXPECT_EQ(file_requests().size(), refused ? 1u : 2u) << "each file is fetched once";
+  EXPECT_EQ(file_requests().size(), 2u) << "each file is fetched once";
 }
 #endif
 

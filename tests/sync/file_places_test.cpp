@@ -3,15 +3,11 @@
 // in its place, but for a folder with content, which refuses the check with a text that names it.
 #include "build_fixture.h"
 
+#include "support/bounded_call.h"
 #include "support/linux_programs.h"
 #include "support/special_files.h"
 
 #include <gmock/gmock.h>
-
-#include <chrono>
-#include <future>
-#include <memory>
-#include <thread>
 
 namespace kovalt {
 namespace {
@@ -31,17 +27,8 @@ class FilePlaces : public test::BuildFixture {
     add_file("@CF/addons/b.pbo", "the build's b");
   }
 
-  // The check in a thread of its own, given up on when it has not ended in two minutes: it waits on
-  // something, and the test fails rather than wait with it.
   CommandResult run_bounded(bool quick) {
-    auto done = std::make_shared<std::promise<CommandResult>>();
-    auto result = done->get_future();
-    std::thread([this, quick, done] { done->set_value(run(quick)); }).detach();
-    if (result.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
-      ADD_FAILURE() << "the check waits and does not end";
-      std::_Exit(1);  // the waiting thread uses this fixture
-    }
-    return result.get();
+    return test::call_within<CommandResult>(std::chrono::minutes(2), [this, quick] { return run(quick); });
   }
 };
 

@@ -1,7 +1,11 @@
 #include "sync/manifest.h"
 
 #include "host/unicode_text.h"
+#include "platform/utf8_path.h"
+#include "support/temp_dir.h"
+#include "support/user_settings.h"
 #include "sync/json_document.h"
+#include "sync/partial_file.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -72,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"short name", entry("@CF/addons/LONGFI~1.PBO"), std::nullopt},
         EntryCase{"short name in lower case, two digits", entry("@CF/longf~12.pbo"), std::nullopt},
         EntryCase{"short name of a folder", entry("@CF/ADDONS~1/a.pbo"), std::nullopt},
-        EntryCase{"short name of the mod folder", entry("@CF~1/a.pbo"), std::nullopt},
+        EntryCase{"short name of a mod folder that the mod list lacks", entry("@CF~1/a.pbo"), std::nullopt},
         EntryCase{"short name in Cyrillic", entry("@CF/ДЛИННЫ~1.PBO"), std::nullopt},
         EntryCase{"names with a tilde that are no short names", entry("@CF/file~name/a~0/~1/ab~1c/longfile~1.pbo"),
                   ManifestFile{"@CF/file~name/a~0/~1/ab~1c/longfile~1.pbo", "a.bin", kHash, 12, 0}},
@@ -97,6 +101,25 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"path not text", entry(5), std::nullopt},
         EntryCase{"no asset", json{{"path", "@CF/a"}, {"size", 1}, {"sha256", kHash}}, std::nullopt},
         EntryCase{"not an object", json::array({"@CF/a"}), std::nullopt}));
+
+// The server's configuration may name a mod folder in the form of a short name (an old mod's PROGRA~1): its
+// files are the mod's. Below it, the form stays refused.
+TEST(ReadManifestFile, TakesAModFolderInShortNameFormThatTheModListNames) {
+  const std::vector<ModRef> mods = {{"PROGRA~1", "", ""}, {"@OLD~1", "", ""}};
+  const EntryCase cases[] = {
+      {"plain", entry("PROGRA~1/addons/a.pbo"), ManifestFile{"PROGRA~1/addons/a.pbo", "a.bin", kHash, 12, 0}},
+      {"other letter case, backslashes and dots", entry(".\\@old~1\\.\\a.pbo"),
+       ManifestFile{"@OLD~1/a.pbo", "a.bin", kHash, 12, 1}},
+      {"another number", entry("@OLD~2/a.pbo"), std::nullopt},
+      {"short name of a folder below", entry("@OLD~1/ADDONS~1/a.pbo"), std::nullopt},
+      {"short name of a file below", entry("PROGRA~1/addons/LONGFI~1.PBO"), std::nullopt},
+      {"the mod folder's name below", entry("@OLD~1/@OLD~1/a.pbo"), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    TextStore texts;
+    EXPECT_EQ(read_manifest_file(read(c.entry).root(), mods, texts), c.expected) << c.label;
+  }
+}
 
 TEST(ManifestFiles, KeepsOrderAndDuplicatesAndSkipsRefusedEntries) {
   const json manifest = {{"files", {entry("@CF/b"), entry("@CF/../x"), entry("@Own/a"), entry("@CF/b")}},
@@ -136,6 +159,65 @@ TEST(ManifestFiles, RefusesAnEntryThatIsAnEarlierOneInOtherLetterCase) {
     ASSERT_FALSE(files.empty()) << c.label;
     EXPECT_EQ(files.size(), c.later_kept ? 2u : 1u) << c.label;
     EXPECT_EQ(files[0], *read_manifest_file(read(entry(c.first)).root(), kMods, texts)) << c.label;
+  }
+}
+
+// An entry named as another entry's partial file would be taken by that file's download for its own
+// remains, resumed from and deleted. It is refused with a log line, whichever of the two comes first; the
+// names are compared as the build lays them out, in any letter case.
+TEST(ManifestFiles, RefusesAnEntryNamedAsAnotherOnesPartialFile) {
+  const std::string long_name = std::string(247, 'a') + ".pbo";  // with ".part" too long for one name
+  const std::string short_partial = platform::utf8_of(partial_path(platform::path_from_utf8(long_name)));
+  ASSERT_NE(short_partial, long_name + ".part");
+  struct Case {
+    const char* label;
+    std::vector<std::string> paths;
+    std::vector<std::string> kept;
+    std::string logged;  // empty: nothing
+  };
+  const Case cases[] = {
+      {"after its file",
+       {"@CF/x.pbo", "@CF/x.pbo.part"},
+       {"@CF/x.pbo"},
+       "manifest: @CF/x.pbo.part is the partial file of @CF/x.pbo"},
+      {"before its file",
+       {"@CF/a/x.pbo.part", "@CF/b.pbo", "@CF/a/x.pbo"},
+       {"@CF/b.pbo", "@CF/a/x.pbo"},
+       "manifest: @CF/a/x.pbo.part is the partial file of @CF/a/x.pbo"},
+      {"in other letter case",
+       {"@CF/Addons/X.PBO", "@cf/addons/x.pbo.PART"},
+       {"@CF/Addons/X.PBO"},
+       "manifest: @CF/addons/x.pbo.PART is the partial file of @CF/Addons/X.PBO"},
+      {"the shorter name of a long name's partial file",
+       {"@CF/" + short_partial, "@CF/" + long_name},
+       {"@CF/" + long_name},
+       "manifest: @CF/" + short_partial + " is the partial file of @CF/" + long_name},
+      {"a long name with the ending its partial file does not have",
+       {"@CF/" + long_name, "@CF/" + long_name + ".part"},
+       {"@CF/" + long_name, "@CF/" + long_name + ".part"},
+       ""},
+      {"in another folder",
+       {"@CF/a/x.pbo", "@CF/b/x.pbo.part", "@Own/x.pbo.part"},
+       {"@CF/a/x.pbo", "@CF/b/x.pbo.part", "@Own/x.pbo.part"},
+       ""},
+      {"without its file", {"@CF/x.part", "@CF/x.pbo.part"}, {"@CF/x.part", "@CF/x.pbo.part"}, ""},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    test::ScopedAppDataDir app_data(dir / "share");
+    json files = json::array();
+    for (const auto& path : c.paths) files.push_back(entry(path));
+    TextStore texts;
+    std::vector<std::string> kept;
+    for (const auto& file : manifest_files(read({{"files", files}}).root(), kMods, texts)) kept.emplace_back(file.path);
+    EXPECT_EQ(kept, c.kept) << c.label;
+    const auto log = dir / "share" / "com.kovaltorska.launcher" / "error.log";
+    if (c.logged.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(log)) << c.label;
+    } else {
+      const std::string text = test::read_file(log);
+      EXPECT_TRUE(text.ends_with(" " + c.logged + "\n")) << c.label << ": " << text;
+    }
   }
 }
 

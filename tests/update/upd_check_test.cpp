@@ -146,7 +146,9 @@ TEST_F(UpdCheck, ALaterAcceptedCheckReplacesTheOffer) {
 }
 
 TEST_F(UpdCheck, AfterAnUpdateThatDidNotGoInThePlayerIsToldOnceAndOnlyANewerReleaseIsOffered) {
-  note_failed_update(parse_semver("0.2.3"));
+  // The installer started this launcher again: the launcher it was to replace was still running.
+  note_failed_update(
+      read_launcher_arguments("--update-failed=0.2.3 --update-failed-because=launcher-running").failed_update);
   auto s = settings({"https://127.0.0.1:1/never-used.json"}, key->pubkey_base64());
   s.insecure_transport_allowed = true;
   Config config;
@@ -158,7 +160,7 @@ TEST_F(UpdCheck, AfterAnUpdateThatDidNotGoInThePlayerIsToldOnceAndOnlyANewerRele
   ASSERT_FALSE(first.ok());
   EXPECT_EQ(first.error(), "Не вышло обновить лаунчер");
   EXPECT_EQ(log_lines(),
-            std::vector<std::string>{"update install: the installer of 0.2.3 could not replace the launcher's files"});
+            std::vector<std::string>{"update install: the installer of 0.2.3 found the launcher still running"});
   EXPECT_FALSE(take_pending_update());
 
   // A page reloaded meanwhile asks again: no second error, and no offer that would fail the same way.

@@ -306,13 +306,17 @@ test('an offered update is installed by the real installer, silently, in the lau
   const installer = makeInstaller({ build, work, release: next });
   offerInstaller({ releases: stack.paths.releaseDir, url: (p) => stack.nginx.url(p), release: next, installer,
     secretKey: process.env.KOVALT_RELEASE_KEY });
+  const folder = windowsPath(stack.paths.launcherDir);
+  // The launcher copy stands for one that an earlier installer put there: its uninstall entry names the folder,
+  // over which alone the installer installs.
+  stack.wine(['reg', 'add', 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\com.kovaltorska.launcher',
+    '/v', 'InstallLocation', '/d', folder, '/f']);
   const run = await runLauncher('update', {
     steps: [call('upd_check', 1, 'upd_check'), call('upd_install', 2, 'upd_install', {}, 60000)], timeoutMs: 120000,
   });
   assert.equal(run.code, 0, describe(run));
   assert.deepEqual(replies(run, 1).map((r) => r.value), [next]);
   const started = run.records.filter((r) => 'shell_execute' in r);
-  const folder = windowsPath(stack.paths.launcherDir);
   assert.equal(started.length, 1, describe(run));
   assert.ok(started[0].started, 'the installer was started');
   assert.equal(started[0].parameters, `/S /UPDATE /R /ARGS /D=${folder}`);
@@ -339,7 +343,7 @@ test('started again by an installer that could not put its update in, the launch
   offerInstaller({ releases: stack.paths.releaseDir, url: (p) => stack.nginx.url(p), release: next,
     installer: makeInstaller({ build, work, release: next }), secretKey: process.env.KOVALT_RELEASE_KEY });
   const run = await runLauncher('failed update', {
-    args: [`--update-failed=${next}`, '--profile', 'Два слова'],
+    args: [`--update-failed=${next}`, '--update-failed-because=launcher-running', '--profile', 'Два слова'],
     steps: [
       call('upd_check', 1, 'upd_check'),
       // The page reloaded: the same update would fail the same way.
@@ -355,7 +359,7 @@ test('started again by an installer that could not put its update in, the launch
   assert.deepEqual(run.records.filter((r) => 'shell_execute' in r), [], 'no installer was started');
   assertNoBreach(run);
   assert.match(fs.readFileSync(path.join(stack.paths.dataDir, 'error.log'), 'utf8'),
-    new RegExp(`update install: the installer of ${next.replace(/\./g, '\\.')} could not replace the launcher's files`));
+    new RegExp(`update install: the installer of ${next.replace(/\./g, '\\.')} found the launcher still running`));
 });
 
 // Each way the web view fails: the player is told, in a box opened outside WebView2's handlers, and the

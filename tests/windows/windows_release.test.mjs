@@ -24,6 +24,11 @@ const standIn = process.env.KOVALT_STAND_IN;             // a Windows program th
 const UNINSTALL_KEY = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\com.kovaltorska.launcher';
 const RUNTIME_MISSING = 'Для работы лаунчера нужна среда Microsoft Edge WebView2, а на этом компьютере её нет.';
 const LOADER_MISSING = 'Файл WebView2Loader.dll лаунчера не найден или повреждён. Переустановите лаунчер.';
+// Where an install records what it put in its folder.
+const RECORD = 'KovaltOrska-installed.ini';
+const foreignFiles = (folder) => `В папке «${folder}» уже есть другие файлы. Лаунчер ставится только в пустую папку ` +
+  'или туда, где он уже установлен, чтобы не заменить и не удалить чужие файлы. Выберите другую папку, например ' +
+  'новую папку внутри этой.';
 
 let work;
 let prefix;
@@ -43,20 +48,30 @@ const onDriveZ = (file) => `Z:${file.replace(/\//g, '\\')}`;
 // The stand-in's record: how it was started, its own path first.
 const recorded = (record) => fs.readFileSync(record, 'utf8').split('\0').slice(0, -1);
 
-// Each file of a folder with a digest of its bytes.
+// Each file below a folder, by its path there, with a digest of its bytes.
 function folderContent(folder) {
-  return Object.fromEntries(fs.readdirSync(folder).sort().map((name) =>
-    [name, crypto.createHash('sha256').update(fs.readFileSync(path.join(folder, name))).digest('hex')]));
+  return Object.fromEntries(fs.readdirSync(folder, { recursive: true }).sort()
+    .filter((name) => fs.statSync(path.join(folder, name)).isFile())
+    .map((name) => [name, crypto.createHash('sha256').update(fs.readFileSync(path.join(folder, name))).digest('hex')]));
+}
+// Writes each file of `files` (relative path: text) below the folder.
+function writeFiles(folder, files) {
+  for (const [name, text] of Object.entries(files)) {
+    fs.mkdirSync(path.dirname(path.join(folder, name)), { recursive: true });
+    fs.writeFileSync(path.join(folder, name), text);
+  }
 }
 
 // The launcher's Start-menu entry in the prefix's user profile.
 const startMenuEntry = () => path.join(prefix, 'drive_c/users', os.userInfo().username,
   'AppData/Roaming/Microsoft/Windows/Start Menu/Programs/KOVALT ORSKA.lnk');
 
-function installedVersion() {
-  const result = wine(['reg', 'query', UNINSTALL_KEY, '/v', 'DisplayVersion']);
-  return result.stdout.match(/DisplayVersion\s+REG_SZ\s+(\S+)/)?.[1];
+// A value of the launcher's uninstall entry.
+function uninstallEntry(name) {
+  const result = wine(['reg', 'query', UNINSTALL_KEY, '/v', name]);
+  return result.stdout.match(new RegExp(`${name}\\s+REG_SZ\\s+(.+?)\\s*$`, 'm'))?.[1];
 }
+const installedVersion = () => uninstallEntry('DisplayVersion');
 
 async function waitFor(condition, what, seconds = 120) {
   for (let i = 0; i < seconds * 4; i++) {
@@ -164,7 +179,7 @@ test('the installer installs silently into the given folder and the uninstaller 
   const result = wine(['cmd', '/c', `${installer.replace(/\//g, '\\').replace(/^/, 'Z:')} /S /D=${folder}`]);
   assert.equal(result.status, 0, result.stderr);
   const installed = driveC(folder);
-  assert.deepEqual(fs.readdirSync(installed).sort(), ['KovaltOrska.exe', 'WebView2Loader.dll', 'uninstall.exe']);
+  assert.deepEqual(fs.readdirSync(installed).sort(), [RECORD, 'KovaltOrska.exe', 'WebView2Loader.dll', 'uninstall.exe']);
   assert.deepEqual(fs.readFileSync(path.join(installed, 'KovaltOrska.exe')), fs.readFileSync(path.join(build, 'KovaltOrska.exe')));
   assert.equal(installedVersion(), version);
   const shortcut = startMenuEntry();
@@ -270,7 +285,9 @@ test('while the launcher still runs, an installer or the uninstaller changes not
     assert.deepEqual(folderContent(installed), before, `${switches}: every file as it was`);
   }
   await waitFor(() => fs.existsSync(relaunched), 'the installer to start the installed launcher again');
-  assert.deepEqual(recorded(relaunched), [`${folder}\\KovaltOrska.exe`, `--update-failed=${next}`, '--profile', 'Два слова']);
+  // The version alone up to a blank, as earlier launchers read it; then the step that failed.
+  assert.deepEqual(recorded(relaunched), [`${folder}\\KovaltOrska.exe`, `--update-failed=${next}`,
+    '--update-failed-because=launcher-running', '--profile', 'Два слова']);
   assert.equal(fs.readFileSync(`${relaunched}.cwd`, 'utf8'), `${folder}\n`);
 
   // The uninstaller asks to close the launcher too; silent, it gives up and leaves everything in place.
@@ -287,7 +304,7 @@ test('while the launcher still runs, an installer or the uninstaller changes not
   const result = wine([newer, '/S', '/UPDATE', `/D=${folder}`]);
   assert.equal(result.status, 0, result.stderr);
   assert.equal(installedVersion(), next);
-  assert.deepEqual(Object.keys(folderContent(installed)), ['KovaltOrska.exe', 'WebView2Loader.dll', 'uninstall.exe']);
+  assert.deepEqual(Object.keys(folderContent(installed)), [RECORD, 'KovaltOrska.exe', 'WebView2Loader.dll', 'uninstall.exe']);
   assert.deepEqual(fs.readFileSync(path.join(installed, 'KovaltOrska.exe')), fs.readFileSync(path.join(build, 'KovaltOrska.exe')));
 });
 
@@ -310,6 +327,127 @@ test('a failed install removes the folder only when it made it', () => {
   const lines = result.stdout.trim().split('\n');
   assert.deepEqual(lines.slice(0, 2), ['chosen 2', 'made 2'], result.stdout + result.stderr);
   assert.deepEqual(lines.slice(2), ['Выбранная'], 'the chosen folder stays, empty; the one the installer made goes');
+});
+
+test('a silent install into a folder that holds other files changes nothing there and fails, and they outlive the uninstall of a launcher installed beside them', async () => {
+  const installer = makeInstaller(version);
+  // What the installer would replace or remove there, a file that it would merely leave, and a record of
+  // another program under the launcher's record's name.
+  const others = new Map([
+    ['C:\\ДругаяПрограмма\\Загрузчик', { 'WebView2Loader.dll': 'another program\'s loader' }],
+    ['C:\\ДругаяПрограмма\\Удаление', { 'uninstall.exe': 'another program\'s uninstaller' }],
+    ['C:\\ДругаяПрограмма\\Обновление', { 'install.tmp/part.bin': 'another program\'s staged update' }],
+    ['C:\\ДругаяПрограмма\\Заметки', { 'notes.txt': 'the player\'s notes' }],
+    ['C:\\ДругаяПрограмма\\Записи', { [RECORD]: '[Другая]\r\nKovaltOrska.exe=file\r\n', 'KovaltOrska.exe': 'its own' }],
+  ]);
+  const location = uninstallEntry('InstallLocation');
+  const before = new Map();
+  for (const [folder, files] of others) {
+    writeFiles(driveC(folder), files);
+    before.set(folder, folderContent(driveC(folder)));
+    assert.equal(wine([installer, '/S', `/D=${folder}`]).status, 2, folder);
+    assert.deepEqual(folderContent(driveC(folder)), before.get(folder), folder);
+    assert.equal(uninstallEntry('InstallLocation'), location, `${folder}: nothing registered`);
+  }
+
+  const beside = 'C:\\ДругаяПрограмма\\KovaltOrska';
+  assert.equal(wine([installer, '/S', `/D=${beside}`]).status, 0);
+  assert.equal(wine([`${beside}\\uninstall.exe`, '/S']).status, 0);
+  await waitFor(() => !fs.existsSync(driveC(beside)), 'the uninstaller to remove the launcher');
+  for (const folder of others.keys()) assert.deepEqual(folderContent(driveC(folder)), before.get(folder), folder);
+});
+
+test('an update goes over a launcher whose installer recorded nothing, in the folder that its uninstall entry names and beside the player\'s own file; a copy elsewhere is refused and started again', async () => {
+  const [major, minor, patch] = version.split('.').map(Number);
+  const next = `${major}.${minor}.${patch + 1}`;
+  // As an earlier installer left it: the launcher's three files, and its uninstall entry naming the folder.
+  // The launcher is the stand-in, which records its start.
+  const folder = 'C:\\KovaltEarlier';
+  const installed = driveC(folder);
+  assert.equal(wine([makeInstaller(version, { program: standIn }), '/S', `/D=${folder}`]).status, 0);
+  fs.rmSync(path.join(installed, RECORD));
+  const copy = 'C:\\KovaltCopy';
+  fs.cpSync(installed, driveC(copy), { recursive: true });
+  fs.writeFileSync(path.join(installed, 'server.json'), '{}');
+
+  // No install recorded the copy, and the uninstall entry names the other folder: the update's installer
+  // leaves it as it is and starts the launcher there again, naming the step that failed.
+  const copied = folderContent(driveC(copy));
+  const relaunched = path.join(work, 'copy-relaunched');
+  const refused = wine([makeInstaller(next), '/S', '/UPDATE', '/R', '/ARGS', '--profile', 'Два слова', `/D=${copy}`],
+    { KOVALT_STAND_IN_RECORD: onDriveZ(relaunched) });
+  assert.equal(refused.status, 2);
+  assert.deepEqual(folderContent(driveC(copy)), copied);
+  await waitFor(() => fs.existsSync(relaunched), 'the installer to start the launcher in the copy again');
+  assert.deepEqual(recorded(relaunched), [`${copy}\\KovaltOrska.exe`, `--update-failed=${next}`,
+    '--update-failed-because=foreign-files', '--profile', 'Два слова']);
+  assert.equal(uninstallEntry('InstallLocation'), folder);
+
+  assert.equal(wine([makeInstaller(next), '/S', '/UPDATE', `/D=${folder}`]).status, 0);
+  assert.equal(installedVersion(), next);
+  assert.deepEqual(fs.readFileSync(path.join(installed, 'KovaltOrska.exe')), fs.readFileSync(path.join(build, 'KovaltOrska.exe')));
+  // The update recorded what it put in: its uninstaller removes that, and the player's file keeps the folder.
+  assert.equal(wine([`${folder}\\uninstall.exe`, '/S']).status, 0);
+  await waitFor(() => fs.readdirSync(installed).join() === 'server.json', 'the uninstaller to remove the launcher');
+  assert.equal(installedVersion(), undefined);
+});
+
+test('the staging folder of an install cut short is cleared by the next one; one that no install recorded is left by an update, which fails, and by the uninstaller', async () => {
+  const [major, minor, patch] = version.split('.').map(Number);
+  const next = `${major}.${minor}.${patch + 1}`;
+  const folder = 'C:\\KovaltStaging';
+  const installed = driveC(folder);
+  assert.equal(wine([makeInstaller(version), '/S', `/D=${folder}`]).status, 0);
+  const record = path.join(installed, RECORD);
+  assert.doesNotMatch(fs.readFileSync(record, 'latin1'), /install\.tmp/, 'the record lists the staging folder only while it is used');
+
+  // As an install that ended half-way leaves it: the staging folder, listed in the record.
+  writeFiles(installed, { 'install.tmp/new/KovaltOrska.exe': 'half a launcher' });
+  fs.appendFileSync(record, 'install.tmp=folder\r\n');
+  assert.equal(wine([makeInstaller(next), '/S', '/UPDATE', `/D=${folder}`]).status, 0);
+  assert.equal(installedVersion(), next);
+  assert.deepEqual(Object.keys(folderContent(installed)), [RECORD, 'KovaltOrska.exe', 'WebView2Loader.dll', 'uninstall.exe']);
+  assert.doesNotMatch(fs.readFileSync(record, 'latin1'), /install\.tmp/);
+
+  writeFiles(installed, { 'install.tmp/part.bin': 'another program\'s staged update' });
+  const before = folderContent(installed);
+  assert.equal(wine([makeInstaller(next), '/S', '/UPDATE', `/D=${folder}`]).status, 2);
+  assert.deepEqual(folderContent(installed), before);
+  assert.equal(wine([`${folder}\\uninstall.exe`, '/S']).status, 0);
+  await waitFor(() => installedVersion() === undefined, 'the uninstaller to remove the launcher');
+  assert.deepEqual(folderContent(installed), { 'install.tmp/part.bin': before['install.tmp/part.bin'] });
+});
+
+// Wine's trace of each message box's text: UTF-16 units as \XXXX, cut after some 80 characters.
+const boxTexts = (trace) => [...trace.matchAll(/MSGBOX_OnInit L"((?:[^"\\]|\\.)*)"/g)]
+  .map(([, text]) => text.replace(/\\([0-9a-f]{4})|\\(.)/g, (_, unit, char) => (unit ? String.fromCharCode(parseInt(unit, 16)) : char)));
+
+test('installing by hand into a folder that holds other files, the folder page says so and stays for another choice', () => {
+  const installer = makeInstaller(version);
+  const folder = 'C:\\ЧужаяПапка';
+  writeFiles(driveC(folder), { 'WebView2Loader.dll': 'another program\'s loader' });
+  const before = folderContent(driveC(folder));
+  const trace = path.join(work, 'refused-by-hand-trace');
+  spawnSync('wineserver', ['-k'], { env: wineEnv() });
+  spawnSync('wineserver', ['-w'], { env: wineEnv() });
+  // The folder page: Install; the box: OK; the folder page again, as it was: Cancel. A window that does not
+  // come ends the installer.
+  const script = 'press() { w=$(timeout 120 xdotool search --sync --onlyvisible --name "$1" | head -n 1); ' +
+    '[ -n "$w" ] && xdotool windowfocus --sync "$w" key "$2" || { echo "no window $1"; wineserver -k; }; }; ' +
+    'wine "$INSTALLER" "/D=$FOLDER" 2>"$TRACE" & installer=$!; ' +
+    'press "Папка установки$" Return; ' +
+    'for i in $(seq 600); do grep -q MSGBOX_OnInit "$TRACE" && break; sleep 0.2; done; ' +
+    'press "^Установка KOVALT ORSKA$" Return; ' +
+    'press "Папка установки$" Escape; ' +
+    'wait $installer; echo "installer $?"; wineserver -k; wineserver -w';
+  const result = spawnSync('xvfb-run', ['-a', 'sh', '-c', script], { encoding: 'utf8', timeout: 300_000,
+    env: wineEnv({ INSTALLER: installer, FOLDER: folder, TRACE: trace, WINEDEBUG: '-all,+msgbox' }) });
+  // Cancelled by the player.
+  assert.match(result.stdout, /^installer 1$/m, result.stdout + result.stderr);
+  const boxes = boxTexts(fs.readFileSync(trace, 'utf8'));
+  assert.equal(boxes.length, 1, boxes.join('\n'));
+  assert.ok(boxes[0].length >= 60 && foreignFiles(folder).startsWith(boxes[0]), boxes[0]);
+  assert.deepEqual(folderContent(driveC(folder)), before);
 });
 
 test('installing by hand, the player is offered Microsoft\'s WebView2 download page and, at the end, to start the launcher', () => {

@@ -17,10 +17,12 @@ std::optional<std::filesystem::path> user_app_data_dir() {
 }
 
 std::optional<std::filesystem::path> app_data_dir_from_environment() {
-  // An empty value is kept: the files then go below the current folder.
+  // An empty or relative value names no folder of the player's: it would lead below the current folder.
   const wchar_t* value = _wgetenv(L"APPDATA");
   if (!value) return std::nullopt;
-  return std::filesystem::path(value);
+  std::filesystem::path folder(value);
+  if (!folder.is_absolute()) return std::nullopt;
+  return folder;
 }
 
 }  // namespace kovalt::platform

@@ -1,6 +1,7 @@
 #include "platform/private_temp_dir.h"
 
 #include "platform/file_entries.h"
+#include "platform/file_metadata.h"
 #include "platform/folder_handle.h"
 #include "platform/os_error.h"
 #include "platform/utf8_path.h"
@@ -9,6 +10,7 @@
 #include <windows.h>
 #include <sddl.h>
 
+#include <ctime>
 #include <random>
 
 namespace kovalt::platform {
@@ -72,16 +74,21 @@ Result<std::filesystem::path> make_private_temp_dir(const std::string& prefix) {
 }
 
 // The temporary folder is the account's own: what is in it under the prefix was made by the launcher.
-void remove_private_temp_dirs(const std::string& prefix) {
+void remove_private_temp_dirs(const std::string& prefix, std::chrono::seconds unused_for) {
   const auto base = temp_base();
   if (!base) return;
   const auto folder = FolderHandle::open(*base);
   if (!folder) return;
   const auto entries = folder->entries();
   if (!entries) return;
-  for (const auto& entry : *entries)
-    if (entry.is_folder && entry.name.starts_with(prefix))
+  const std::time_t unused_since = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() - unused_for);
+  for (const auto& entry : *entries) {
+    if (!entry.is_folder || !entry.name.starts_with(prefix)) continue;
+    // A link is described as nothing: where it leads is not the launcher's.
+    const auto described = folder->metadata(entry.name);
+    if (described && described->is_directory && described->modified_unix_secs <= unused_since)
       (void)remove_tree(*base / path_from_utf8(entry.name));  // what is still in use goes next time
+  }
 }
 
 }  // namespace kovalt::platform
