@@ -18,18 +18,6 @@ bool is_access_error(int code) { return code == EACCES || code == EPERM || code 
 
 }  // namespace
 
-FileLock::FileLock(const std::filesystem::path& file) {
-  const auto folder = FolderHandle::open(file.has_parent_path() ? file.parent_path() : ".");
-  if (folder) {
-    lock_in(*folder, file.filename().native());
-  } else {  // no folder, or none that may be entered
-    state_ = State::unavailable;
-    error_ = folder.error();
-  }
-}
-
-FileLock::FileLock(const FolderHandle& folder, std::string_view name) { lock_in(folder, name); }
-
 void FileLock::lock_in(const FolderHandle& folder, std::string_view name) {
   // What keeps every lock from being taken goes as itself; where it may not, the open below says why.
   const auto place = folder.clear_for_file(name);

@@ -2,7 +2,6 @@
 
 #include "platform/folder_handle.h"
 #include "platform/os_error.h"
-#include "platform/utf8_path.h"
 #include "platform/windows/entry_open.h"
 #include "platform/windows/wide_text.h"
 
@@ -17,18 +16,6 @@ namespace {
 bool is_access_error(DWORD code) { return code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT; }
 
 }  // namespace
-
-FileLock::FileLock(const std::filesystem::path& file) {
-  const auto folder = FolderHandle::open(file.has_parent_path() ? file.parent_path() : ".");
-  if (folder) {
-    lock_in(*folder, utf8_of(file.filename()));
-  } else {  // no folder, or none that may be entered
-    state_ = State::unavailable;
-    error_ = folder.error();
-  }
-}
-
-FileLock::FileLock(const FolderHandle& folder, std::string_view name) { lock_in(folder, name); }
 
 void FileLock::lock_in(const FolderHandle& folder, std::string_view name) {
   // What keeps every lock from being taken goes as itself; where it may not, the open below says why.
