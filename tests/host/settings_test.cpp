@@ -42,7 +42,14 @@ TEST_F(SettingsTest, WhatIsNoFileInTheSettingsPlaceReadsAsNothingAndASaveReplace
     test::make_special_file(kind, data / "settings.json");
     const auto loaded = test::call_within<CommandResult>(std::chrono::seconds(60), [] { return load_settings(); });
     EXPECT_EQ(loaded.value(), nullptr);
-    ASSERT_EQ(save_settings(json{{"opt", 1}}).value(), nullptr);
+    const auto saved = save_settings(json{{"opt", 1}});
+    if (!test::special_files_can_go()) {
+      // Wine replaces none of them by any call: the save fails, and what is there stays.
+      EXPECT_FALSE(saved.ok());
+      EXPECT_TRUE(test::is_there(data / "settings.json"));
+      continue;
+    }
+    ASSERT_EQ(saved.value(), nullptr);
     EXPECT_EQ(load_settings().value(), json({{"opt", 1}}));
     std::filesystem::remove(data / "settings.json");
   }

@@ -41,9 +41,11 @@ with open(os.path.join(notes, "swaps"), "w") as out:
     out.write(str(links))
 )";
 
-// The notes folder is written by the other account too.
+// The notes folder is written by the other account too. Its rights are set on the Linux side: the C++ library
+// of the Windows build sets no POSIX rights.
 std::filesystem::path open_to_all(const std::filesystem::path& folder) {
-  std::filesystem::permissions(folder, std::filesystem::perms::all);
+  if (run_linux_program({"chmod", "0777", linux_path(folder)}).exit_code != 0)
+    throw std::runtime_error("cannot open the notes folder to another account");
   return folder;
 }
 

@@ -13,7 +13,16 @@ inline constexpr SpecialFile kSpecialFiles[] = {SpecialFile::pipe, SpecialFile::
 
 const char* name_of(SpecialFile kind);
 
-// Makes one at the path (its folder must exist); throws when it cannot.
+// Makes one at the path (its folder must exist), in place of one that an earlier case left there; throws when
+// it cannot.
 void make_special_file(SpecialFile kind, const std::filesystem::path& path);
+
+// Whether the system removes or replaces any of them: wine does not, by any call (Windows keeps none in its
+// folders).
+bool special_files_can_go();
+
+// Whether anything is at the path itself, a link not followed. Wine cannot examine a pipe, a socket or a device
+// by its name, so there the Linux side looks.
+bool is_there(const std::filesystem::path& path);
 
 }  // namespace kovalt::test

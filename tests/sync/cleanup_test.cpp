@@ -8,6 +8,7 @@
 #include "support/folder_chain.h"
 #include "support/folder_swapper.h"
 #include "support/links.h"
+#include "support/wine.h"
 #include "sync/cleanup.h"
 
 #include <gmock/gmock.h>
@@ -73,7 +74,18 @@ TEST_F(Cleanup, FilesTheManifestDoesNotListAreDeletedInTheOwnModsOnly) {
   const bool linked =
       test::make_folder_link(root / "outside", link) && test::make_folder_link(root / "empty", link_to_empty);
 
-  const auto result = run();
+  auto result = run();
+  if (linked && !test::links_open_as_themselves()) {
+    // Where the system opens a link only as what it leads to, a stray link cannot go as itself: the check ends
+    // naming it, and once the links are gone the next check cleans up as anywhere.
+    ASSERT_FALSE(result.ok());
+    EXPECT_THAT(result.error(),
+                ::testing::AnyOf(::testing::HasSubstr(platform::utf8_of(build_file("@CF/addons/link"))),
+                                 ::testing::HasSubstr(platform::utf8_of(build_file("@CF/addons/empty")))));
+    test::remove_tree(link);
+    test::remove_tree(link_to_empty);
+    result = run();
+  }
   ASSERT_TRUE(result.ok()) << result.error();
   const auto left = files_below(build);
   std::vector<std::string> kept{"@CF/addons/cf.pbo", "@CF/addons/cf.pbo.part", "@CF/addons/x.PART",
@@ -83,7 +95,6 @@ TEST_F(Cleanup, FilesTheManifestDoesNotListAreDeletedInTheOwnModsOnly) {
 #else  // a file system that tells letter case apart holds the listed spelling beside the stray
   kept.push_back("@CF/addons/Keys/CF.bikey");
 #endif
-  if (linked && !test::links_open_as_themselves()) kept.insert(kept.end(), {"@CF/addons/link", "@CF/addons/empty"});
   EXPECT_THAT(left, ::testing::UnorderedElementsAreArray(kept));
   EXPECT_TRUE(std::filesystem::is_directory(build / "@CF/addons/deep/er"));  // folders stay
   EXPECT_EQ(test::read_file(root / "outside" / "precious.txt"), "precious");
@@ -113,7 +124,10 @@ TEST_F(Cleanup, AFolderSwappedForALinkDuringTheCleanupLeadsNowhere) {
       for (int check = 0; check < 3; ++check) {
         const auto result = run(true);
         if (!result.ok()) {
-          EXPECT_THAT(result.error(), ::testing::HasSubstr(platform::utf8_of(junk) + " ("));
+          // Wine keeps the paths that handles were opened by, which the swap overtakes: there a stray in the
+          // folder set aside may be the one named.
+          const auto named = platform::utf8_of(junk) + (test::running_under_wine() ? "" : " (");
+          EXPECT_THAT(result.error(), ::testing::HasSubstr(named));
         }
       }
     }
@@ -272,7 +286,13 @@ TEST_F(Cleanup, AStrayAtTheBottomOfAVeryDeepTreeIsRemovedOrTheCheckNamesTheFolde
   test::write_file(build_file("@CF/addons/cf.pbo"), "cf");
   test::write_file(build_file("@CF/addons/Keys/CF.bikey"), "key");
   std::filesystem::create_directories(build_file("@Kept/addons"));
+#ifdef _WIN32
+  // Wine finds a handle's drive by looking at every folder of its whole path, so that each level costs as many
+  // looks as the tree is deep.
+  constexpr int kDepth = 300;
+#else
   constexpr int kDepth = 20000;
+#endif
   const auto junk = build_file("@CF/junk");
   std::filesystem::create_directories(junk);
   test::make_folder_chain(junk, kDepth, "stray.pbo");

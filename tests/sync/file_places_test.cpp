@@ -3,6 +3,8 @@
 // in its place, but for a folder with content, which refuses the check with a text that names it.
 #include "build_fixture.h"
 
+#include "platform/utf8_path.h"
+
 #include "support/bounded_call.h"
 #include "support/linux_programs.h"
 #include "support/special_files.h"
@@ -13,11 +15,6 @@ namespace kovalt {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool is_there(const fs::path& path) {
-  std::error_code error;
-  return fs::exists(fs::symlink_status(path, error));
-}
 
 class FilePlaces : public test::BuildFixture {
  protected:
@@ -48,11 +45,19 @@ TEST_F(FilePlaces, WhatIsNoFileAtAFilesOrPartialFilesPlaceGoesAndTheFileTakesIts
         test::make_special_file(test::kSpecialFiles[kind], place);
       for (const bool quick : {true, false}) {
         const auto result = run_bounded(quick);
+        if (!folder && !test::special_files_can_go()) {
+          // Wine removes none of them by any call: the check ends with a text that names the place, which stays.
+          ASSERT_FALSE(result.ok());
+          EXPECT_THAT(result.error(), ::testing::HasSubstr(platform::utf8_of(place)));
+          EXPECT_TRUE(test::is_there(place));
+          continue;
+        }
         ASSERT_TRUE(result.ok()) << result.error();
         EXPECT_EQ(result.value()["text"], "Мод на месте");
         EXPECT_EQ(test::read_file(file), "the build's cf");
-        EXPECT_FALSE(is_there(partial));
+        EXPECT_FALSE(test::is_there(partial));
       }
+      if (!test::special_files_can_go()) test::remove_tree(place);
     }
   }
 }
