@@ -10,6 +10,7 @@
 #include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "support/user_settings.h"
+#include "support/wine.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ TEST_F(SettingsTest, LoadsNullUntilSomethingReadableIsStored) {
 }
 
 // What stands at the settings' place and is no file is never read (a pipe would hold the page's start up for
-// good); a save puts the file in its place.
+// good); a save puts the file in its place (where the system can replace it: wine cannot).
 TEST_F(SettingsTest, WhatIsNoFileInTheSettingsPlaceReadsAsNothingAndASaveReplacesIt) {
   std::filesystem::create_directories(data);
   for (const auto kind : test::kSpecialFiles) {
@@ -42,9 +43,14 @@ TEST_F(SettingsTest, WhatIsNoFileInTheSettingsPlaceReadsAsNothingAndASaveReplace
     test::make_special_file(kind, data / "settings.json");
     const auto loaded = test::call_within<CommandResult>(std::chrono::seconds(60), [] { return load_settings(); });
     EXPECT_EQ(loaded.value(), nullptr);
-    ASSERT_EQ(save_settings(json{{"opt", 1}}).value(), nullptr);
-    EXPECT_EQ(load_settings().value(), json({{"opt", 1}}));
-    std::filesystem::remove(data / "settings.json");
+    const auto saved = save_settings(json{{"opt", 1}});
+    if (test::running_under_wine()) {
+      EXPECT_FALSE(saved.ok());
+    } else {
+      ASSERT_TRUE(saved.ok()) << saved.error();
+      EXPECT_EQ(load_settings().value(), json({{"opt", 1}}));
+    }
+    test::remove_place(data / "settings.json");
   }
 }
 

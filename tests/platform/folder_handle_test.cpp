@@ -12,6 +12,7 @@
 #include "support/links.h"
 #include "support/special_files.h"
 #include "support/temp_dir.h"
+#include "support/wine.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -43,12 +44,6 @@ std::span<const unsigned char> bytes_of(std::string_view text) {
   return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
 }
 
-// What is at the path itself, a link not followed.
-bool is_there(const fs::path& path) {
-  std::error_code error;
-  return fs::exists(fs::symlink_status(path, error));
-}
-
 // A link gives way to a real folder, each on the way made relative to the one above; what it led to stays.
 TEST(FolderHandle, MakeFolderPutsARealFolderInPlaceOfALink) {
   test::TempDir dir;
@@ -72,7 +67,7 @@ TEST(FolderHandle, MakeFolderPutsARealFolderInPlaceOfALink) {
   EXPECT_FALSE(test::links_open_as_themselves() && linked && fs::is_symlink(dir / "build/@CF"));
   EXPECT_EQ(test::read_file(dir / "build/@CF/addons/cf.pbo"), "cf");
   EXPECT_EQ(test::read_file(dir / "outside/keep.txt"), "the player's");
-  EXPECT_FALSE(is_there(dir / "outside/addons"));
+  EXPECT_FALSE(test::is_there(dir / "outside/addons"));
   EXPECT_TRUE(build.make_folder("@CF").ok()) << "a folder already there";
   test::write_file(dir / "build/file", "x");
   EXPECT_FALSE(build.make_folder("file").ok()) << "a file is no folder";
@@ -90,13 +85,19 @@ TEST(FolderHandle, ClearingAFilesPlaceRemovesWhatIsNoFileButAFolderWithContent) 
     SCOPED_TRACE(test::name_of(kind));
     test::make_special_file(kind, place);
     const auto cleared = folder.clear_for_file("x.pbo");
+    if (test::running_under_wine()) {  // which can remove none of them; Windows keeps none in a folder
+      EXPECT_FALSE(cleared.ok());
+      EXPECT_TRUE(test::is_there(place));
+      test::remove_place(place);
+      continue;
+    }
     ASSERT_TRUE(cleared.ok()) << cleared.error();
     EXPECT_EQ(*cleared, platform::FilePlace::clear);
-    EXPECT_FALSE(is_there(place));
+    EXPECT_FALSE(test::is_there(place));
   }
   fs::create_directories(place);
   EXPECT_EQ(folder.clear_for_file("x.pbo").value_or(platform::FilePlace::occupied), platform::FilePlace::clear);
-  EXPECT_FALSE(is_there(place)) << "an empty folder";
+  EXPECT_FALSE(test::is_there(place)) << "an empty folder";
   test::write_file(place / "deep.txt", "someone's");
   EXPECT_EQ(folder.clear_for_file("x.pbo").value_or(platform::FilePlace::clear), platform::FilePlace::occupied);
   EXPECT_EQ(test::read_file(place / "deep.txt"), "someone's");
@@ -108,7 +109,7 @@ TEST(FolderHandle, ClearingAFilesPlaceRemovesWhatIsNoFileButAFolderWithContent) 
   EXPECT_EQ(folder.clear_for_file("x.pbo").value_or(platform::FilePlace::occupied), platform::FilePlace::clear);
   if (test::make_file_link(dir / "outside/target.pbo", place)) {
     EXPECT_TRUE(folder.clear_for_file("x.pbo").ok());
-    EXPECT_FALSE(is_there(place));
+    EXPECT_FALSE(test::is_there(place));
     EXPECT_EQ(test::read_file(dir / "outside/target.pbo"), "the player's");
   }
 }
@@ -136,8 +137,8 @@ TEST(FolderHandle, WhatIsNoRegularFileIsNeverOpenedAsOne) {
       EXPECT_EQ(opened.error(), platform::kNotARegularFile);
     }
     EXPECT_FALSE(platform::read_whole_file(place, kAnySize).ok());
-    EXPECT_TRUE(is_there(place)) << "refused, not removed";
-    fs::remove(place);
+    EXPECT_TRUE(test::is_there(place)) << "refused, not removed";
+    test::remove_place(place);
   }
   EXPECT_EQ(folder.open_file("folder").error(), platform::kNotARegularFile);
 }
@@ -162,14 +163,16 @@ TEST(FolderHandle, AnOwnFolderFollowsOnlyTheUsersOwnLink) {
   EXPECT_TRUE(platform::OpenFolder(&*own).file_metadata("@CF/cf.pbo"));
 
   ASSERT_TRUE(test::make_folder_link(dir / "elsewhere", dir / "game/theirs"));
-  ASSERT_EQ(test::run_linux_program({"chown", "-h", std::to_string(kOtherAccount) + ":" + std::to_string(kOtherAccount),
-                                     test::linux_path(dir / "game/theirs")})
-                .exit_code,
-            0);
+  const auto owner = std::to_string(kOtherAccount) + ":" + std::to_string(kOtherAccount);
+  ASSERT_EQ(test::run_linux_program({"chown", "-h", owner, test::linux_path(dir / "game/theirs")}).exit_code, 0);
+  // Wine tells a link's owner by what it leads to.
+  if (test::running_under_wine()) {
+    ASSERT_EQ(test::run_linux_program({"chown", owner, test::linux_path(dir / "elsewhere")}).exit_code, 0);
+  }
   const auto theirs = game.open_own_folder("theirs", foreign);
   EXPECT_FALSE(theirs.ok());
   EXPECT_TRUE(foreign);
-  EXPECT_TRUE(is_there(dir / "game/theirs"));
+  EXPECT_TRUE(test::is_there(dir / "game/theirs"));
   EXPECT_EQ(test::read_file(dir / "elsewhere/@CF/cf.pbo"), "cf");
 }
 
@@ -239,7 +242,7 @@ TEST(TreeWalk, AChainOfManyThousandFoldersIsWalkedAndRemovedToItsEnd) {
     ASSERT_TRUE(platform::remove_tree(dir / "top" / "d").ok());
   });
   ASSERT_TRUE(removed.ok()) << removed.error();
-  EXPECT_FALSE(is_there(dir / "top/d"));
+  EXPECT_FALSE(test::is_there(dir / "top/d"));
 }
 
 #ifndef _WIN32  // POSIX permission bits: Windows files have none to take away

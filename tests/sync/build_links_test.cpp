@@ -97,7 +97,7 @@ class BuildWriteRace : public test::BuildFixture {
 TEST_F(BuildWriteRace, AFolderSwappedForALinkAfterTheFirstFileIsPlacedTakesNoWriteOutside) {
   const auto before = test::tree_snapshot(player);
   if (!test::make_folder_link(player, root / "probe")) GTEST_SKIP() << "links cannot be made here";
-  std::filesystem::remove(root / "probe");
+  test::remove_tree(root / "probe");
   const auto addons = build_file("@Own/addons");
   int swaps = 0;
   for (int round = 0; round < 4; ++round) {

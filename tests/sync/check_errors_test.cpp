@@ -119,8 +119,8 @@ TEST_F(CheckErrors, AManifestPlaceTakenByWhatIsNoFileEndsTheCheckNamingIt) {
     const auto result = run();
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), in_the_way);
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(place)));
-    std::filesystem::remove(place);
+    EXPECT_TRUE(test::is_there(place));
+    test::remove_place(place);
   }
   std::filesystem::create_directories(place / "x");
   const auto folder = run();

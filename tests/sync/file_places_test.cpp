@@ -6,6 +6,7 @@
 #include "support/bounded_call.h"
 #include "support/linux_programs.h"
 #include "support/special_files.h"
+#include "support/wine.h"
 
 #include <gmock/gmock.h>
 
@@ -13,11 +14,6 @@ namespace kovalt {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool is_there(const fs::path& path) {
-  std::error_code error;
-  return fs::exists(fs::symlink_status(path, error));
-}
 
 class FilePlaces : public test::BuildFixture {
  protected:
@@ -48,10 +44,16 @@ TEST_F(FilePlaces, WhatIsNoFileAtAFilesOrPartialFilesPlaceGoesAndTheFileTakesIts
         test::make_special_file(test::kSpecialFiles[kind], place);
       for (const bool quick : {true, false}) {
         const auto result = run_bounded(quick);
+        if (!folder && test::running_under_wine()) {  // which can remove none of them; Windows keeps none
+          ASSERT_FALSE(result.ok());
+          EXPECT_THAT(result.error(), ::testing::StartsWith("Лаунчеру мешает " + platform::utf8_of(place) + " ("));
+          test::remove_place(place);
+          continue;
+        }
         ASSERT_TRUE(result.ok()) << result.error();
         EXPECT_EQ(result.value()["text"], "Мод на месте");
         EXPECT_EQ(test::read_file(file), "the build's cf");
-        EXPECT_FALSE(is_there(partial));
+        EXPECT_FALSE(test::is_there(partial));
       }
     }
   }
