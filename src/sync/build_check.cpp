@@ -19,15 +19,14 @@ void count_fetched(BuildCheck& check, ModFetch& fetch, std::uint64_t bytes) {
 
 namespace {
 
-// Makes sure that a regular file can be put at the name: a folder with content there is in the way.
+// Makes sure that a regular file can be put at the name. A folder with content there, or what the system
+// cannot remove, would be in the way of every later check too: the player is told where it is.
 std::optional<ErrorText> clear_place(const BuildCheck& check, const FetchPlace& place, const std::string& name) {
+  const auto relative = place.relative_folder.empty() ? name : place.relative_folder + "/" + name;
   const auto cleared = place.folder().clear_for_file(name);
-  if (!cleared) return ErrorText{cleared.error()};
+  if (!cleared) return check.build.failure_at(sync_messages::lock_place_taken, relative, cleared.error());
   if (*cleared == platform::FilePlace::occupied)
-    return ErrorText{with_argument(sync_messages::lock_place_taken,
-                                   check.build.path_text(place.relative_folder.empty()
-                                                             ? name
-                                                             : place.relative_folder + "/" + name))};
+    return ErrorText{with_argument(sync_messages::lock_place_taken, check.build.path_text(relative))};
   return std::nullopt;
 }
 

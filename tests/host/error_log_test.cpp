@@ -228,7 +228,7 @@ TEST_F(ErrorLogTest, WhatIsNoFileAtTheLogsPlaceIsNeverWrittenInto) {
       return true;
     });
     EXPECT_FALSE(std::filesystem::is_regular_file(log));
-    std::filesystem::remove(log);
+    test::remove_place(log);
   }
 }
 

@@ -204,7 +204,7 @@ TEST_F(LaunchTest, TheCommandLineIsNeverWrittenIntoWhatIsNoFile) {
     ASSERT_TRUE(result.ok()) << result.error();
     EXPECT_TRUE(test::wait_for_file(game_record));
     EXPECT_FALSE(fs::is_regular_file(data / "last_launch.txt"));
-    fs::remove(data / "last_launch.txt");
+    test::remove_place(data / "last_launch.txt");
     fs::remove(game_record);
     for (int i = 0; i < 500 && is_process_running("DayZ_x64.exe"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -10,6 +10,7 @@
 #include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "support/user_settings.h"
+#include "support/wine.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ TEST_F(SettingsTest, LoadsNullUntilSomethingReadableIsStored) {
 }
 
 // What stands at the settings' place and is no file is never read (a pipe would hold the page's start up for
-// good); a save puts the file in its place.
+// good); a save puts the file in its place (where the system can replace it: wine cannot).
 TEST_F(SettingsTest, WhatIsNoFileInTheSettingsPlaceReadsAsNothingAndASaveReplacesIt) {
   std::filesystem::create_directories(data);
   for (const auto kind : test::kSpecialFiles) {
@@ -43,15 +44,13 @@ TEST_F(SettingsTest, WhatIsNoFileInTheSettingsPlaceReadsAsNothingAndASaveReplace
     const auto loaded = test::call_within<CommandResult>(std::chrono::seconds(60), [] { return load_settings(); });
     EXPECT_EQ(loaded.value(), nullptr);
     const auto saved = save_settings(json{{"opt", 1}});
-    if (!test::special_files_can_go()) {
-      // Wine replaces none of them by any call: the save fails, and what is there stays.
+    if (test::running_under_wine()) {
       EXPECT_FALSE(saved.ok());
-      EXPECT_TRUE(test::is_there(data / "settings.json"));
-      continue;
+    } else {
+      ASSERT_TRUE(saved.ok()) << saved.error();
+      EXPECT_EQ(load_settings().value(), json({{"opt", 1}}));
     }
-    ASSERT_EQ(saved.value(), nullptr);
-    EXPECT_EQ(load_settings().value(), json({{"opt", 1}}));
-    std::filesystem::remove(data / "settings.json");
+    test::remove_place(data / "settings.json");
   }
 }
 

@@ -8,8 +8,8 @@
 #include "platform/tree_walk.h"
 #include "platform/whole_file.h"
 #include "support/folder_chain.h"
-#include "support/links.h"
 #include "support/linux_programs.h"
+#include "support/links.h"
 #include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "support/wine.h"
@@ -85,11 +85,10 @@ TEST(FolderHandle, ClearingAFilesPlaceRemovesWhatIsNoFileButAFolderWithContent) 
     SCOPED_TRACE(test::name_of(kind));
     test::make_special_file(kind, place);
     const auto cleared = folder.clear_for_file("x.pbo");
-    if (!test::special_files_can_go()) {
-      // Wine removes none of them by any call: the place is not taken for a file's while it stays.
-      EXPECT_FALSE(cleared.ok() && *cleared == platform::FilePlace::clear);
+    if (test::running_under_wine()) {  // which can remove none of them; Windows keeps none in a folder
+      EXPECT_FALSE(cleared.ok());
       EXPECT_TRUE(test::is_there(place));
-      test::remove_tree(place);
+      test::remove_place(place);
       continue;
     }
     ASSERT_TRUE(cleared.ok()) << cleared.error();
@@ -127,25 +126,19 @@ TEST(FolderHandle, WhatIsNoRegularFileIsNeverOpenedAsOne) {
     SCOPED_TRACE(test::name_of(kind));
     const auto place = dir / "place" / "x";
     test::make_special_file(kind, place);
-    // Wine opens no socket at all: it says that there is no such device.
-    const bool opens = !(kind == test::SpecialFile::socket && test::running_under_wine());
     for (const auto mode : modes) {
       SCOPED_TRACE(static_cast<int>(mode));
       const auto below = folder.open_file("x", mode);
       ASSERT_FALSE(below.ok());
-      if (opens) {
-        EXPECT_EQ(below.error(), platform::kNotARegularFile);
-      }
+      EXPECT_EQ(below.error(), platform::kNotARegularFile);
       platform::FileStream by_path;
       const auto opened = by_path.open(place, mode);
       ASSERT_FALSE(opened.ok());
-      if (opens) {
-        EXPECT_EQ(opened.error(), platform::kNotARegularFile);
-      }
+      EXPECT_EQ(opened.error(), platform::kNotARegularFile);
     }
     EXPECT_FALSE(platform::read_whole_file(place, kAnySize).ok());
     EXPECT_TRUE(test::is_there(place)) << "refused, not removed";
-    fs::remove(place);
+    test::remove_place(place);
   }
   EXPECT_EQ(folder.open_file("folder").error(), platform::kNotARegularFile);
 }
@@ -170,12 +163,11 @@ TEST(FolderHandle, AnOwnFolderFollowsOnlyTheUsersOwnLink) {
   EXPECT_TRUE(platform::OpenFolder(&*own).file_metadata("@CF/cf.pbo"));
 
   ASSERT_TRUE(test::make_folder_link(dir / "elsewhere", dir / "game/theirs"));
-  const auto other_account = std::to_string(kOtherAccount) + ":" + std::to_string(kOtherAccount);
-  ASSERT_EQ(test::run_linux_program({"chown", "-h", other_account, test::linux_path(dir / "game/theirs")}).exit_code,
-            0);
+  const auto owner = std::to_string(kOtherAccount) + ":" + std::to_string(kOtherAccount);
+  ASSERT_EQ(test::run_linux_program({"chown", "-h", owner, test::linux_path(dir / "game/theirs")}).exit_code, 0);
   // Wine tells a link's owner by what it leads to.
   if (test::running_under_wine()) {
-    ASSERT_EQ(test::run_linux_program({"chown", other_account, test::linux_path(dir / "elsewhere")}).exit_code, 0);
+    ASSERT_EQ(test::run_linux_program({"chown", owner, test::linux_path(dir / "elsewhere")}).exit_code, 0);
   }
   const auto theirs = game.open_own_folder("theirs", foreign);
   EXPECT_FALSE(theirs.ok());

@@ -1,13 +1,31 @@
 #include "support/special_files.h"
 
 #include "support/linux_programs.h"
-#include "support/wine.h"
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace kovalt::test {
+
+namespace {
+
+// A socket's path may be at most 108 bytes long: it is bound in a short folder of its own and moved into place.
+constexpr const char* kMakeSocket = R"(
+import os, socket, sys, tempfile
+folder = tempfile.mkdtemp()
+bound = os.path.join(folder, "s")
+socket.socket(socket.AF_UNIX).bind(bound)
+os.rename(bound, sys.argv[1])
+os.rmdir(folder)
+)";
+
+void run_or_throw(const std::vector<std::string>& argv, const std::string& what) {
+  const auto done = run_linux_program(argv);
+  if (done.exit_code != 0) throw std::runtime_error("cannot " + what + ": " + done.output);
+}
+
+}  // namespace
 
 const char* name_of(SpecialFile kind) {
   switch (kind) {
@@ -20,32 +38,20 @@ const char* name_of(SpecialFile kind) {
 
 void make_special_file(SpecialFile kind, const std::filesystem::path& path) {
   const std::string where = linux_path(path);
-  std::vector<std::string> argv;
   switch (kind) {
-    case SpecialFile::pipe: argv = {"mkfifo", where}; break;
-    // A socket stays on disk once its process has ended. It is bound by its name in its folder: a socket's
-    // whole path may be no longer than 107 bytes, and wine's temporary folders are deeper than that.
-    case SpecialFile::socket:
-      argv = {"python3", "-c",
-              "import os, socket, sys; os.chdir(os.path.dirname(sys.argv[1])); "
-              "socket.socket(socket.AF_UNIX).bind(os.path.basename(sys.argv[1]))",
-              where};
-      break;
-    case SpecialFile::device: argv = {"mknod", where, "c", "1", "3"}; break;  // the null device
+    case SpecialFile::pipe: return run_or_throw({"mkfifo", where}, "make a pipe");
+    // A socket stays on disk once its process has ended.
+    case SpecialFile::socket: return run_or_throw({"python3", "-c", kMakeSocket, where}, "make a socket");
+    case SpecialFile::device: return run_or_throw({"mknod", where, "c", "1", "3"}, "make a device");  // null
   }
-  // What an earlier case left there goes first: wine cannot remove it.
-  run_linux_program({"rm", "-f", where});
-  const auto made = run_linux_program(argv);
-  if (made.exit_code != 0) throw std::runtime_error(std::string("cannot make ") + name_of(kind) + ": " + made.output);
 }
-
-bool special_files_can_go() { return !running_under_wine(); }
 
 bool is_there(const std::filesystem::path& path) {
-  if (running_under_wine())
-    return run_linux_program({"sh", "-c", R"(test -e "$1" || test -L "$1")", "sh", linux_path(path)}).exit_code == 0;
-  std::error_code error;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+  return run_linux_program({"python3", "-c", "import os, sys; sys.exit(0 if os.path.lexists(sys.argv[1]) else 1)",
+                            linux_path(path)})
+             .exit_code == 0;
 }
+
+void remove_place(const std::filesystem::path& path) { run_or_throw({"rm", "-rf", linux_path(path)}, "remove"); }
 
 }  // namespace kovalt::test

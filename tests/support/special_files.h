@@ -1,6 +1,7 @@
 // Things that are no regular files, made where the launcher expects a file: a pipe (which a plain open waits
-// on for good), a socket, a device. They are made on the Linux side on both systems: wine makes none of them,
-// and shows those it meets in its folders to the Windows programs.
+// on for good), a socket, a device. They are made, looked for and removed on the Linux side on both systems:
+// wine makes none of them, shows them to the Windows programs only in part (a pipe's attributes cannot be
+// read) and cannot remove them, while real Windows keeps none of them in a folder.
 #pragma once
 
 #include <filesystem>
@@ -13,16 +14,12 @@ inline constexpr SpecialFile kSpecialFiles[] = {SpecialFile::pipe, SpecialFile::
 
 const char* name_of(SpecialFile kind);
 
-// Makes one at the path (its folder must exist), in place of one that an earlier case left there; throws when
-// it cannot.
+// Makes one at the path (its folder must exist); throws when it cannot.
 void make_special_file(SpecialFile kind, const std::filesystem::path& path);
 
-// Whether the system removes or replaces any of them: wine does not, by any call (Windows keeps none in its
-// folders).
-bool special_files_can_go();
-
-// Whether anything is at the path itself, a link not followed. Wine cannot examine a pipe, a socket or a device
-// by its name, so there the Linux side looks.
+// Whether anything is at the path itself, and its removal (of a link or file as itself, of a folder with all
+// it holds); both as Linux sees it.
 bool is_there(const std::filesystem::path& path);
+void remove_place(const std::filesystem::path& path);
 
 }  // namespace kovalt::test

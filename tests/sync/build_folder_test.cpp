@@ -87,7 +87,7 @@ TEST_F(BuildFolder, ThePlayersOwnLinkToAnotherDiskKeepsWorking) {
 TEST_F(BuildFolder, AnotherAccountSwappingItForALinkDuringChecksReachesNothingOfThePlayers) {
   if (test::running_under_wine()) GTEST_SKIP() << "wine tells a link's owner by what it leads to";
   if (!test::make_folder_link(player, root / "probe")) GTEST_SKIP() << "links cannot be made here";
-  fs::remove(root / "probe");
+  test::remove_tree(root / "probe");
   const auto first = run();
   ASSERT_TRUE(first.ok()) << first.error();
   fs::permissions(game, fs::perms::all);  // a library that other accounts may write

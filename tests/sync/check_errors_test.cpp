@@ -7,7 +7,6 @@
 #include "support/large_files.h"
 #include "support/read_only_rules.h"
 #include "support/special_files.h"
-#include "support/wine.h"
 #include "sync/fold_case.h"
 #include "sync/hash_cache.h"
 
@@ -119,12 +118,9 @@ TEST_F(CheckErrors, AManifestPlaceTakenByWhatIsNoFileEndsTheCheckNamingIt) {
     test::make_special_file(kind, place);
     const auto result = run();
     ASSERT_FALSE(result.ok());
-    // Wine opens no socket at all (it says that there is no such device), nor replaces one.
-    if (!(kind == test::SpecialFile::socket && test::running_under_wine())) {
-      EXPECT_EQ(result.error(), in_the_way);
-    }
+    EXPECT_EQ(result.error(), in_the_way);
     EXPECT_TRUE(test::is_there(place));
-    test::remove_tree(place);
+    test::remove_place(place);
   }
   std::filesystem::create_directories(place / "x");
   const auto folder = run();

@@ -8,7 +8,7 @@
 #include "support/folder_chain.h"
 #include "support/folder_swapper.h"
 #include "support/links.h"
-#include "support/wine.h"
+#include "support/special_files.h"
 #include "sync/cleanup.h"
 
 #include <gmock/gmock.h>
@@ -65,8 +65,9 @@ TEST_F(Cleanup, FilesTheManifestDoesNotListAreDeletedInTheOwnModsOnly) {
   test::write_file(build / "@Kept/addons/kept.pbo", "no manifest files");
   test::write_file(build / "@Other/old.pbo", "not a mod");
   test::write_file(build / "loose.txt", "not in a mod folder");
-  // Links to folders outside, where links can be made: a link goes (or, where the system cannot open it as
-  // itself, stays), and what it points to stays, even an empty folder.
+  // Links to folders outside, where links can be made: a link goes, and what it points to stays, even an empty
+  // folder. Where the system cannot remove a link as itself (wine), the check names it instead of saying that
+  // the build is in place: the game would load another folder's files through it.
   test::write_file(root / "outside" / "precious.txt", "precious");
   std::filesystem::create_directories(root / "empty");
   const auto link = build / "@CF" / "addons" / "link";
@@ -76,14 +77,11 @@ TEST_F(Cleanup, FilesTheManifestDoesNotListAreDeletedInTheOwnModsOnly) {
 
   auto result = run();
   if (linked && !test::links_open_as_themselves()) {
-    // Where the system opens a link only as what it leads to, a stray link cannot go as itself: the check ends
-    // naming it, and once the links are gone the next check cleans up as anywhere.
     ASSERT_FALSE(result.ok());
     EXPECT_THAT(result.error(),
-                ::testing::AnyOf(::testing::HasSubstr(platform::utf8_of(build_file("@CF/addons/link"))),
-                                 ::testing::HasSubstr(platform::utf8_of(build_file("@CF/addons/empty")))));
-    test::remove_tree(link);
-    test::remove_tree(link_to_empty);
+                ::testing::StartsWith("Не удалось удалить лишний файл " + platform::utf8_of(build / "@CF" / "addons")));
+    test::remove_place(link);
+    test::remove_place(link_to_empty);
     result = run();
   }
   ASSERT_TRUE(result.ok()) << result.error();
@@ -124,10 +122,7 @@ TEST_F(Cleanup, AFolderSwappedForALinkDuringTheCleanupLeadsNowhere) {
       for (int check = 0; check < 3; ++check) {
         const auto result = run(true);
         if (!result.ok()) {
-          // Wine keeps the paths that handles were opened by, which the swap overtakes: there a stray in the
-          // folder set aside may be the one named.
-          const auto named = platform::utf8_of(junk) + (test::running_under_wine() ? "" : " (");
-          EXPECT_THAT(result.error(), ::testing::HasSubstr(named));
+          EXPECT_THAT(result.error(), ::testing::HasSubstr(platform::utf8_of(junk)));
         }
       }
     }
@@ -279,17 +274,13 @@ TEST_F(Cleanup, LinksInTheBuildFolderAreNeverWrittenOrDeletedThrough) {
 }
 
 // A planted chain of folders far deeper than a recursion on the check's thread could go, or than the
-// descriptors it may hold: the stray at its bottom is found and removed, or, where the system cannot reach
-// that deep (wine, which goes by full paths), the check fails naming a folder of the chain. Never a crash,
-// and never "in place" with the stray left.
-TEST_F(Cleanup, AStrayAtTheBottomOfAVeryDeepTreeIsRemovedOrTheCheckNamesTheFolder) {
+// descriptors it may hold: the stray at its bottom is found and removed.
+TEST_F(Cleanup, AStrayAtTheBottomOfAVeryDeepTreeIsRemoved) {
   test::write_file(build_file("@CF/addons/cf.pbo"), "cf");
   test::write_file(build_file("@CF/addons/Keys/CF.bikey"), "key");
   std::filesystem::create_directories(build_file("@Kept/addons"));
 #ifdef _WIN32
-  // Wine finds a handle's drive by looking at every folder of its whole path, so that each level costs as many
-  // looks as the tree is deep.
-  constexpr int kDepth = 300;
+  constexpr int kDepth = 300;  // wine finds a handle's drive by looking at every folder on its whole path
 #else
   constexpr int kDepth = 20000;
 #endif
@@ -310,17 +301,10 @@ TEST_F(Cleanup, AStrayAtTheBottomOfAVeryDeepTreeIsRemovedOrTheCheckNamesTheFolde
   setrlimit(RLIMIT_NOFILE, &limit);
 #endif
   ASSERT_TRUE(ran.ok()) << ran.error();
-  if (result.ok()) {
-    EXPECT_EQ(result.value()["text"], "Все 2 мода на месте");
-    EXPECT_FALSE(test::folder_chain_holds(junk, kDepth, "stray.pbo"));
-    EXPECT_TRUE(test::folder_chain_holds(junk, kDepth - 1, "d")) << "folders stay";
-  } else {
-#ifndef _WIN32
-    ADD_FAILURE() << result.error();
-#endif
-    EXPECT_THAT(result.error(), ::testing::StartsWith("Не удалось просмотреть папку " + platform::utf8_of(junk)));
-    EXPECT_TRUE(test::folder_chain_holds(junk, kDepth, "stray.pbo"));
-  }
+  ASSERT_TRUE(result.ok()) << result.error().substr(0, 300);
+  EXPECT_EQ(result.value()["text"], "Все 2 мода на месте");
+  EXPECT_FALSE(test::folder_chain_holds(junk, kDepth, "stray.pbo"));
+  EXPECT_TRUE(test::folder_chain_holds(junk, kDepth - 1, "d")) << "folders stay";
   // Deeper than the test's own tools go by path.
   ASSERT_TRUE(platform::run_on_thread_with_stack(512 << 10, [&] { static_cast<void>(platform::remove_tree(junk)); }));
 }

@@ -3,11 +3,10 @@
 // in its place, but for a folder with content, which refuses the check with a text that names it.
 #include "build_fixture.h"
 
-#include "platform/utf8_path.h"
-
 #include "support/bounded_call.h"
 #include "support/linux_programs.h"
 #include "support/special_files.h"
+#include "support/wine.h"
 
 #include <gmock/gmock.h>
 
@@ -45,11 +44,10 @@ TEST_F(FilePlaces, WhatIsNoFileAtAFilesOrPartialFilesPlaceGoesAndTheFileTakesIts
         test::make_special_file(test::kSpecialFiles[kind], place);
       for (const bool quick : {true, false}) {
         const auto result = run_bounded(quick);
-        if (!folder && !test::special_files_can_go()) {
-          // Wine removes none of them by any call: the check ends with a text that names the place, which stays.
+        if (!folder && test::running_under_wine()) {  // which can remove none of them; Windows keeps none
           ASSERT_FALSE(result.ok());
-          EXPECT_THAT(result.error(), ::testing::HasSubstr(platform::utf8_of(place)));
-          EXPECT_TRUE(test::is_there(place));
+          EXPECT_THAT(result.error(), ::testing::StartsWith("Лаунчеру мешает " + platform::utf8_of(place) + " ("));
+          test::remove_place(place);
           continue;
         }
         ASSERT_TRUE(result.ok()) << result.error();
@@ -57,7 +55,6 @@ TEST_F(FilePlaces, WhatIsNoFileAtAFilesOrPartialFilesPlaceGoesAndTheFileTakesIts
         EXPECT_EQ(test::read_file(file), "the build's cf");
         EXPECT_FALSE(test::is_there(partial));
       }
-      if (!test::special_files_can_go()) test::remove_tree(place);
     }
   }
 }
