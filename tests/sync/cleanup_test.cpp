@@ -79,7 +79,7 @@ TEST_F(Cleanup, FilesTheManifestDoesNotListAreDeletedInTheOwnModsOnly) {
   if (linked && !test::links_open_as_themselves()) {
     ASSERT_FALSE(result.ok());
     EXPECT_THAT(result.error(),
-                ::testing::StartsWith("Не удалось удалить лишний файл " + platform::utf8_of(build / "@CF" / "addons")));
+                ::testing::StartsWith("Не удалось удалить лишний файл " + platform::utf8_of(build_file("@CF/addons"))));
     test::remove_place(link);
     test::remove_place(link_to_empty);
     result = run();

@@ -47,7 +47,6 @@ TEST_F(FilePlaces, WhatIsNoFileAtAFilesOrPartialFilesPlaceGoesAndTheFileTakesIts
         if (!folder && test::running_under_wine()) {  // which can remove none of them; Windows keeps none
           ASSERT_FALSE(result.ok());
           EXPECT_THAT(result.error(), ::testing::StartsWith("Лаунчеру мешает " + platform::utf8_of(place) + " ("));
-          test::remove_place(place);
           continue;
         }
         ASSERT_TRUE(result.ok()) << result.error();
@@ -55,6 +54,7 @@ TEST_F(FilePlaces, WhatIsNoFileAtAFilesOrPartialFilesPlaceGoesAndTheFileTakesIts
         EXPECT_EQ(test::read_file(file), "the build's cf");
         EXPECT_FALSE(test::is_there(partial));
       }
+      if (!folder && test::running_under_wine()) test::remove_place(place);
     }
   }
 }

@@ -92,7 +92,8 @@ Result<HANDLE> open_content(HANDLE folder, std::wstring_view name, EntryOpen how
   how.options |= FILE_OPEN_FOR_BACKUP_INTENT;
   HANDLE itself = nullptr;
   if (const NTSTATUS status = open_itself(folder, name, how, itself); !NT_SUCCESS(status)) {
-    if (status == kStatusFileIsADirectory) return Failure{std::string(kNotARegularFile)};
+    if (status == kStatusFileIsADirectory || status == kStatusNoSuchDevice)
+      return Failure{std::string(kNotARegularFile)};
     return failure_of_status(status);
   }
   const EntryKind kind = kind_of(itself, folder, name);

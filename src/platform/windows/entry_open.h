@@ -19,6 +19,8 @@ namespace kovalt::platform::windows {
 constexpr NTSTATUS kStatusAccessDenied = static_cast<NTSTATUS>(0xC0000022);
 constexpr NTSTATUS kStatusFileIsADirectory = static_cast<NTSTATUS>(0xC00000BA);
 constexpr NTSTATUS kStatusNotADirectory = static_cast<NTSTATUS>(0xC0000103);
+// What wine answers for a Linux socket in a folder, which it opens in no way.
+constexpr NTSTATUS kStatusNoSuchDevice = static_cast<NTSTATUS>(0xC000000E);
 
 constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // What a held folder is opened for: to be listed, walked through and described; where it may not be listed,
@@ -68,7 +70,8 @@ EntryKind kind_of(HANDLE opened, HANDLE folder, std::wstring_view name);
 // Opens the entry of that name for what it holds. A link (a symbolic link, a junction or another reparse point
 // that names something else) is refused; other reparse points (compressed, deduplicated or cloud files) are
 // opened through the filter that serves their content, when that is still the entry first opened. A folder
-// where no folder is asked for is refused with the text kNotARegularFile.
+// where no folder is asked for, or a socket that the system cannot open, is refused with the text
+// kNotARegularFile.
 Result<HANDLE> open_content(HANDLE folder, std::wstring_view name, EntryOpen how);
 
 struct OpenedEntry {

@@ -24,6 +24,8 @@ HANDLE file_handle(NativeHandle handle) { return reinterpret_cast<HANDLE>(handle
 
 Failure last_error() { return Failure{os_error_text(static_cast<int>(GetLastError()))}; }
 
+constexpr DWORD kNoSuchDevice = 433;  // ERROR_NO_SUCH_DEVICE, which these headers lack
+
 // One ReadFile or WriteFile moves at most this much.
 constexpr std::size_t kMostPerCall = 1u << 30;
 
@@ -64,7 +66,11 @@ Result<void> FileStream::open(const std::filesystem::path& path, Mode mode) {
   const auto name = long_path(path);
   if (!name) return Failure{name.error()};
   const HANDLE file = CreateFileW(name->c_str(), how.access, how.sharing, nullptr, how.disposition, flags, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return last_error();
+  if (file == INVALID_HANDLE_VALUE) {
+    // A socket that the system opens in no way (wine says it is no device) is no file either.
+    if (GetLastError() == kNoSuchDevice) return Failure{std::string(kNotARegularFile)};
+    return last_error();
+  }
   handle_ = reinterpret_cast<NativeHandle>(file);
   const auto fail = [this](Failure failure) {
     close();
