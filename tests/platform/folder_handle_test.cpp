@@ -197,7 +197,7 @@ TEST(FolderHandle, TheParentIsRefusedOnceTheFolderMovedElsewhere) {
 TEST(TreeWalk, AChainOfManyThousandFoldersIsWalkedAndRemovedToItsEnd) {
   test::TempDir dir;
 #ifdef _WIN32
-  constexpr int kDepth = 300;  // wine reaches a folder through its whole path, which Linux limits to 4096 bytes
+  constexpr int kDepth = 300;  // wine finds a handle's drive by looking at every folder on its whole path
 #else
   constexpr int kDepth = 20000;
 #endif

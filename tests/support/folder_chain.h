@@ -1,6 +1,6 @@
 // A chain of folders one inside the other, deeper than any path the system takes whole, with a file at its
-// bottom: made on the Linux side through each folder's handle (on both systems, since wine reaches folders by
-// their full paths).
+// bottom: made on the Linux side through each folder's handle, on both systems (wine's own calls look at every
+// folder on a handle's whole path, and slow down with every level).
 #pragma once
 
 #include <filesystem>
