@@ -9,6 +9,7 @@
 #include "platform/whole_file.h"
 #include "support/folder_chain.h"
 #include "support/linux_programs.h"
+#include "support/little_room.h"
 #include "support/links.h"
 #include "support/special_files.h"
 #include "support/temp_dir.h"
@@ -20,8 +21,6 @@
 #include <limits>
 
 #ifndef _WIN32
-#include <sys/resource.h>
-
 #include "support/read_only_rules.h"
 #endif
 
@@ -220,19 +219,8 @@ TEST(TreeWalk, AChainOfManyThousandFoldersIsWalkedAndRemovedToItsEnd) {
         return {};
       },
   };
-  const auto walk = [&] { failed = platform::walk_tree(top, counting, "top"); };
-#ifndef _WIN32
-  // Far fewer descriptors than levels.
-  rlimit limit{};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
-  const rlimit lowered{64, limit.rlim_max};
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
-#endif
-  const auto ran = platform::run_on_thread_with_stack(256 << 10, walk);
-#ifndef _WIN32
-  setrlimit(RLIMIT_NOFILE, &limit);
-#endif
-  ASSERT_TRUE(ran.ok()) << ran.error();
+  // Far fewer open files than levels.
+  test::run_with_little_room(256 << 10, 64, [&] { failed = platform::walk_tree(top, counting, "top"); });
   ASSERT_FALSE(failed) << failed->path.substr(0, 80) << ": " << failed->reason;
   EXPECT_EQ(files, 1);
   EXPECT_EQ(folders, kDepth);

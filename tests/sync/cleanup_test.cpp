@@ -8,6 +8,7 @@
 #include "support/folder_chain.h"
 #include "support/folder_swapper.h"
 #include "support/links.h"
+#include "support/little_room.h"
 #include "support/special_files.h"
 #include "sync/cleanup.h"
 
@@ -18,8 +19,6 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <sys/resource.h>
-
 #include "support/read_only_rules.h"
 #endif
 
@@ -288,19 +287,8 @@ TEST_F(Cleanup, AStrayAtTheBottomOfAVeryDeepTreeIsRemoved) {
   std::filesystem::create_directories(junk);
   test::make_folder_chain(junk, kDepth, "stray.pbo");
   CommandResult result = ErrorText{""};
-  const auto check = [&] { result = run(true); };
-#ifndef _WIN32
-  rlimit limit{};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
-  const rlimit lowered{128, limit.rlim_max};
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
-#endif
   // A blocking thread of the launcher's runtime has a stack of this size or more.
-  const auto ran = platform::run_on_thread_with_stack(512 << 10, check);
-#ifndef _WIN32
-  setrlimit(RLIMIT_NOFILE, &limit);
-#endif
-  ASSERT_TRUE(ran.ok()) << ran.error();
+  test::run_with_little_room(512 << 10, 128, [&] { result = run(true); });
   ASSERT_TRUE(result.ok()) << result.error().substr(0, 300);
   EXPECT_EQ(result.value()["text"], "Все 2 мода на месте");
   EXPECT_FALSE(test::folder_chain_holds(junk, kDepth, "stray.pbo"));
