@@ -21,7 +21,7 @@ struct Level {
   FileIdentity identity;
   DirectoryEntry entry;  // as its holder listed it (nothing for the top)
   std::vector<DirectoryEntry> entries;
-  std::size_t next = 0;  // the entry to visit next
+  std::size_t next = 0;         // the entry to visit next
   std::size_t path_length = 0;  // of its own path
 };
 

@@ -37,7 +37,8 @@ std::variant<FetchPlace, ErrorText> prepare_fetch_place(const BuildCheck& check,
   const std::string_view path = file.path;
   const auto last_slash = path.rfind('/');
   const std::string_view name = path.substr(last_slash == std::string_view::npos ? 0 : last_slash + 1);
-  const std::string_view folders = last_slash == std::string_view::npos ? std::string_view() : path.substr(0, last_slash);
+  const std::string_view folders =
+      last_slash == std::string_view::npos ? std::string_view() : path.substr(0, last_slash);
   FetchPlace place{std::nullopt, &*check.build.handle, std::string(name),
                    platform::utf8_of(partial_path(platform::path_from_utf8(name))), std::string(folders)};
   // The manifest's paths have "/" between their parts, none of them empty, "." or "..".

@@ -28,8 +28,8 @@ class PartialFileSink : public ResponseSink {
   bool on_status(long status) override {
     if (status < 200 || status > 299) return false;
     const bool resumed = status == 206 && offset_ > 0;
-    auto opened = place_.folder().open_file(
-        place_.partial_name, resumed ? platform::FileStream::Mode::append : platform::FileStream::Mode::create_truncate);
+    auto opened = place_.folder().open_file(place_.partial_name, resumed ? platform::FileStream::Mode::append
+                                                                         : platform::FileStream::Mode::create_truncate);
     if (!opened) {
       failure_ = ErrorText{opened.error()};
       return false;

@@ -69,8 +69,7 @@ CommandResult run_build_check(platform::AppHandle& app, const Config& config, co
     manifest = std::move(std::get<JsonDocument>(fetched));
     // The storage mostly serves the manifest saved last time: the file is written only when it changes.
     const auto unchanged = file_holds_pretty_json(manifest_file, manifest.root());
-    if (!unchanged)
-      return ErrorText{with_argument(sync_messages::lock_place_taken, platform::utf8_of(manifest_file))};
+    if (!unchanged) return ErrorText{with_argument(sync_messages::lock_place_taken, platform::utf8_of(manifest_file))};
     if (!*unchanged)
       if (auto error = save_text_atomic(manifest_file, pretty_json_text(manifest.root()))) return ErrorText{*error};
     files_url = base_url(config.manifest);

@@ -8,9 +8,9 @@
 #include "platform/tree_walk.h"
 #include "platform/whole_file.h"
 #include "support/folder_chain.h"
+#include "support/links.h"
 #include "support/linux_programs.h"
 #include "support/little_room.h"
-#include "support/links.h"
 #include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "support/wine.h"
@@ -119,8 +119,8 @@ TEST(FolderHandle, WhatIsNoRegularFileIsNeverOpenedAsOne) {
   fs::create_directories(dir / "place/folder");
   const auto folder = open_folder(dir / "place");
   const platform::FileStream::Mode modes[] = {
-      platform::FileStream::Mode::read, platform::FileStream::Mode::create_truncate,
-      platform::FileStream::Mode::append, platform::FileStream::Mode::create_append};
+      platform::FileStream::Mode::read, platform::FileStream::Mode::create_truncate, platform::FileStream::Mode::append,
+      platform::FileStream::Mode::create_append};
   for (const auto kind : test::kSpecialFiles) {
     SCOPED_TRACE(test::name_of(kind));
     const auto place = dir / "place" / "x";
@@ -226,9 +226,8 @@ TEST(TreeWalk, AChainOfManyThousandFoldersIsWalkedAndRemovedToItsEnd) {
   EXPECT_EQ(folders, kDepth);
   EXPECT_EQ(deepest.size(), std::string("top").size() + 2 * kDepth + std::string("/stray.pbo").size());
 
-  const auto removed = platform::run_on_thread_with_stack(256 << 10, [&] {
-    ASSERT_TRUE(platform::remove_tree(dir / "top" / "d").ok());
-  });
+  const auto removed = platform::run_on_thread_with_stack(
+      256 << 10, [&] { ASSERT_TRUE(platform::remove_tree(dir / "top" / "d").ok()); });
   ASSERT_TRUE(removed.ok()) << removed.error();
   EXPECT_FALSE(test::is_there(dir / "top/d"));
 }

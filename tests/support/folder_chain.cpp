@@ -24,7 +24,8 @@ os.stat(name, dir_fd=fd, follow_symlinks=False)
 )";
 
 bool run_chain(const std::filesystem::path& top, int depth, const std::string& file, const char* what) {
-  return run_linux_program({"python3", "-c", kChain, linux_path(top), std::to_string(depth), file, what}).exit_code == 0;
+  return run_linux_program({"python3", "-c", kChain, linux_path(top), std::to_string(depth), file, what}).exit_code ==
+         0;
 }
 
 }  // namespace

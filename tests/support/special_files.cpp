@@ -47,8 +47,8 @@ void make_special_file(SpecialFile kind, const std::filesystem::path& path) {
 }
 
 bool is_there(const std::filesystem::path& path) {
-  return run_linux_program({"python3", "-c", "import os, sys; sys.exit(0 if os.path.lexists(sys.argv[1]) else 1)",
-                            linux_path(path)})
+  return run_linux_program(
+             {"python3", "-c", "import os, sys; sys.exit(0 if os.path.lexists(sys.argv[1]) else 1)", linux_path(path)})
              .exit_code == 0;
 }
 

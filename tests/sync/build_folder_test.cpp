@@ -39,7 +39,8 @@ class BuildFolder : public test::BuildFixture {
     // The player's own folder elsewhere, shaped like a build folder: a mod folder of the same name, a file
     // of the build's name and many others that would all be strays there.
     test::write_file(player / "@CF/addons/cf.pbo", "the player's cf");
-    for (int i = 0; i < 200; ++i) test::write_file(player / "@CF" / ("own" + std::to_string(i) + ".txt"), "the player's");
+    for (int i = 0; i < 200; ++i)
+      test::write_file(player / "@CF" / ("own" + std::to_string(i) + ".txt"), "the player's");
     before = test::tree_snapshot(player);
   }
 

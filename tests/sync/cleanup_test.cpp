@@ -325,8 +325,8 @@ TEST_F(Cleanup, AStrayThatCannotBeRemovedFailsTheCheckNamingIt) {
   result = run(true);
   CloseHandle(held);
 #else
-  std::filesystem::permissions(build_file("@CF/addons/Keys"), std::filesystem::perms::owner_read |
-                                                                 std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(build_file("@CF/addons/Keys"),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   {
     test::PermissionsBind bind;
     result = run(true);
@@ -334,7 +334,8 @@ TEST_F(Cleanup, AStrayThatCannotBeRemovedFailsTheCheckNamingIt) {
   std::filesystem::permissions(build_file("@CF/addons/Keys"), std::filesystem::perms::owner_all);
 #endif
   ASSERT_FALSE(result.ok());
-  EXPECT_THAT(result.error(), ::testing::StartsWith("Не удалось удалить лишний файл " + platform::utf8_of(stray) + " ("));
+  EXPECT_THAT(result.error(),
+              ::testing::StartsWith("Не удалось удалить лишний файл " + platform::utf8_of(stray) + " ("));
   EXPECT_EQ(test::read_file(stray), "an old key");
 }
 

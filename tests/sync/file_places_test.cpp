@@ -35,7 +35,8 @@ TEST_F(FilePlaces, WhatIsNoFileAtAFilesOrPartialFilesPlaceGoesAndTheFileTakesIts
   for (const auto& place : {file, partial}) {
     for (const auto kind : {0, 1, 2, 3}) {  // the special files, then an empty folder
       const bool folder = kind == 3;
-      SCOPED_TRACE(place.filename().string() + ": " + (folder ? "an empty folder" : test::name_of(test::kSpecialFiles[kind])));
+      SCOPED_TRACE(place.filename().string() + ": " +
+                   (folder ? "an empty folder" : test::name_of(test::kSpecialFiles[kind])));
       fs::remove(file);
       fs::remove(data / "hashes.json");
       if (folder)

@@ -6,10 +6,10 @@
 #include "platform/linux/stat_metadata.h"
 #include "platform/os_error.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace kovalt::platform {
 

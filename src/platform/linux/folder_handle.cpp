@@ -147,8 +147,7 @@ Result<FolderHandle> FolderHandle::open_own_folder(std::string_view name, bool& 
   const std::string text(name);
   const int fd = static_cast<int>(handle_);
   // Where the player may not make it, a folder that is there already still serves.
-  if (::mkdirat(fd, text.c_str(), 0777) != 0 && errno != EEXIST && errno != EACCES && errno != EPERM &&
-      errno != EROFS)
+  if (::mkdirat(fd, text.c_str(), 0777) != 0 && errno != EEXIST && errno != EACCES && errno != EPERM && errno != EROFS)
     return failure(errno);
   // The entry itself, a link included: what is judged is what is then opened.
   const int place = ::openat(fd, text.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
@@ -223,7 +222,8 @@ Result<FileStream> FolderHandle::open_file(std::string_view name) const {
 Result<FileStream> FolderHandle::open_file(std::string_view name, FileStream::Mode mode) const {
   if (!is_single_name(name)) return failure(EINVAL);
   // Read too: a link in the name's place is refused, whatever it leads to.
-  const auto fd = open_regular_file(static_cast<int>(handle_), std::string(name).c_str(), open_flags(mode) | O_NOFOLLOW);
+  const auto fd =
+      open_regular_file(static_cast<int>(handle_), std::string(name).c_str(), open_flags(mode) | O_NOFOLLOW);
   if (!fd) return Failure{fd.error()};
   return FileStream::opened_as(*fd, name);
 }
