@@ -9,13 +9,6 @@ std::vector<unsigned char> alloc_chunk_buffer(std::size_t chunk, std::optional<s
   return std::vector<unsigned char>(size, 0);
 }
 
-std::variant<std::string, ErrorText> hash_file(const std::filesystem::path& file, const HashHooks& hooks,
-                                               std::optional<std::uint64_t> file_size) {
-  platform::FileStream stream;
-  if (auto opened = stream.open(file, platform::FileStream::Mode::read); !opened) return ErrorText{opened.error()};
-  return hash_stream(stream, hooks, file_size);
-}
-
 std::variant<std::string, ErrorText> hash_stream(platform::FileStream& stream, const HashHooks& hooks,
                                                  std::optional<std::uint64_t> file_size) {
   auto buffer = alloc_chunk_buffer(kFileChunkSize, file_size);

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,12 +30,9 @@ struct HashHooks {
   std::function<void(std::size_t)> after_chunk;
 };
 
-// The SHA-256 of the file's content as 64 lower-case hexadecimal digits, or the open, read or hook error.
-// `file_size`, when known, only sizes the buffer; the file is read to its end whatever its length.
-std::variant<std::string, ErrorText> hash_file(const std::filesystem::path& file, const HashHooks& hooks = {},
-                                               std::optional<std::uint64_t> file_size = std::nullopt);
-
-// The same for a file already open for reading, read from where it stands.
+// The SHA-256 of the content of a file open for reading, read from where it stands, as 64 lower-case
+// hexadecimal digits, or the read or hook error. `file_size`, when known, only sizes the buffer; the file is read
+// to its end whatever its length.
 std::variant<std::string, ErrorText> hash_stream(platform::FileStream& stream, const HashHooks& hooks,
                                                  std::optional<std::uint64_t> file_size);
 
