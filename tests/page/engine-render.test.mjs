@@ -22,7 +22,7 @@ before(async () => {
   page = await browser.newPage({ viewport: { width: 800, height: 480 } });
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(server.url);
+  await page.goto(server.url, { timeout: 60000 });
   await page.waitForFunction(() => window.ready, null, { timeout: 60000 }).catch((e) => {
     throw new Error(`fixture page failed: ${errors.join('; ') || e.message}`);
   });

@@ -125,7 +125,7 @@ if (!SCENE) {
       server = await serveDirs([dir]);
       browser = await launchBrowser();
       page = await browser.newPage();
-      await page.goto(server.url);
+      await page.goto(server.url, { timeout: 60000 });
     });
     after(async () => {
       await browser?.close();
