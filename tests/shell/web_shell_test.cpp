@@ -159,7 +159,7 @@ TEST(WebShell, OwnPageInvokesCommandsAndReceivesEvents) {
 // Local storage lives in the storage folder and is there again for the next run; sound may start
 // without a click when the autoplay switch is given.
 TEST(WebShell, StorageSurvivesARestartAndAudioStartsWithoutAGesture) {
-  const std::string page = R"(<!doctype html><script>
+  const std::string writer = R"(<!doctype html><script>
     (async () => {
       const before = localStorage.getItem('kovalt_opt');
       localStorage.setItem('kovalt_opt', '{"vol":0.5}');
@@ -167,6 +167,9 @@ TEST(WebShell, StorageSurvivesARestartAndAudioStartsWithoutAGesture) {
       await new Promise((r) => setTimeout(r, 200));
       await window.__KOVALT__.invoke('report', { report: { before, audio: audio.state } });
     })();
+  </script>)";
+  const std::string reader = R"(<!doctype html><script>
+    window.__KOVALT__.invoke('report', { report: { before: localStorage.getItem('kovalt_opt') } });
   </script>)";
   std::vector<nlohmann::json> reports;
   std::vector<CommandSpec> table{
@@ -178,12 +181,17 @@ TEST(WebShell, StorageSurvivesARestartAndAudioStartsWithoutAGesture) {
        }},
   };
   test::TempDir storage;
-  EXPECT_EQ(run_window({{"/index.html", page}}, table, "index.html", storage.path()), 0);
-  EXPECT_EQ(run_window({{"/index.html", page}}, table, "index.html", storage.path()), 0);
-  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(run_window({{"/index.html", writer}}, table, "index.html", storage.path()), 0);
+  ASSERT_EQ(reports.size(), 1u);
   EXPECT_TRUE(reports[0]["before"].is_null());
-  EXPECT_EQ(reports[1]["before"], "{\"vol\":0.5}");
   EXPECT_EQ(reports[0]["audio"], "running");
+  // Within one process WebKit's storage of the first window commits on its own schedule, which the next
+  // window's storage does not wait for (a launcher that ends hands it over when its process goes): the
+  // window that only reads is opened again until what was stored shows, a bounded number of times.
+  constexpr int kReadingWindows = 10;
+  for (int opened = 0; opened < kReadingWindows && reports.back()["before"] != "{\"vol\":0.5}"; ++opened)
+    EXPECT_EQ(run_window({{"/index.html", reader}}, table, "index.html", storage.path()), 0);
+  EXPECT_EQ(reports.back()["before"], "{\"vol\":0.5}");
 }
 
 TEST(WebShell, PagesOfOtherOriginsGetNothing) {
