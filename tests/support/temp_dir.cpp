@@ -48,7 +48,7 @@ std::string read_file(const std::filesystem::path& file) {
 
 bool wait_for_file(const std::filesystem::path& file) {
   for (int i = 0; i < 500; ++i) {
-    if (std::filesystem::exists(file)) return true;
+    if (std::filesystem::is_regular_file(file) && std::ifstream(file, std::ios::binary)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;

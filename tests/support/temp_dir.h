@@ -28,7 +28,8 @@ void remove_tree(const std::filesystem::path& folder);
 void write_file(const std::filesystem::path& file, const std::string& bytes);
 std::string read_file(const std::filesystem::path& file);
 
-// Waits up to five seconds for the file; false when it did not appear.
+// Waits up to five seconds until the file can be read; false when it could not. On Windows the program that
+// moved it into place may still hold it for a moment with a right that keeps readers out.
 bool wait_for_file(const std::filesystem::path& file);
 
 }  // namespace kovalt::test
