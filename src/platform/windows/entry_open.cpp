@@ -13,27 +13,49 @@ namespace kovalt::platform::windows {
 
 namespace {
 
-// Wine opens what a Linux link to a folder leads to even when asked for the link itself, and shows the link
-// only when it is looked up by its full name. (It makes no link to a file.) Where the name cannot be looked
-// up, the opened folder's own attributes stand. The look-up only ever refuses more: nothing is opened by it.
-bool shows_as_link_by_name(HANDLE folder, std::wstring_view name) {
-  // The system's own name of the folder, as long as a name can be.
+// The folder's entry of that name by its full name, as the system names the folder (as long as a name can be).
+std::optional<std::wstring> full_name_below(HANDLE folder, std::wstring_view name) {
   std::vector<unsigned char> buffer(sizeof(UNICODE_STRING) + 0x10000);
   ULONG length = 0;
   if (!NT_SUCCESS(
           NtQueryObject(folder, ObjectNameInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &length)))
-    return false;
+    return std::nullopt;
   const auto* folder_name = reinterpret_cast<const UNICODE_STRING*>(buffer.data());
   std::wstring full(folder_name->Buffer, folder_name->Length / sizeof(wchar_t));
   if (!full.ends_with(L'\\')) full += L'\\';
   full += name;
-  if (full.size() * sizeof(wchar_t) > 0xFFFE) return false;
-  const auto bytes = static_cast<USHORT>(full.size() * sizeof(wchar_t));
-  UNICODE_STRING object_name{bytes, bytes, full.data()};
+  if (full.size() * sizeof(wchar_t) > 0xFFFE) return std::nullopt;
+  return full;
+}
+
+// Wine opens what a Linux link to a folder leads to even when asked for the link itself, and shows the link
+// only when it is looked up by its full name. (It makes no link to a file.) A folder swapped for a link and
+// back while it was being opened leaves the handle on what the link led to: the entry that the full name shows
+// now must be the one that was opened, and a name that leads nowhere now is not taken for it. Where the name
+// cannot be looked up for another reason, the opened folder's own attributes stand. The look-up only ever
+// refuses more: nothing it opens is used.
+bool shows_as_link_by_name(HANDLE opened, HANDLE folder, std::wstring_view name) {
+  auto full = full_name_below(folder, name);
+  if (!full) return false;
+  const auto bytes = static_cast<USHORT>(full->size() * sizeof(wchar_t));
+  UNICODE_STRING object_name{bytes, bytes, full->data()};
   OBJECT_ATTRIBUTES attributes{};
   InitializeObjectAttributes(&attributes, &object_name, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
   FILE_BASIC_INFORMATION info{};
-  return NT_SUCCESS(NtQueryAttributesFile(&attributes, &info)) && (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  if (const NTSTATUS status = NtQueryAttributesFile(&attributes, &info); !NT_SUCCESS(status))
+    return is_missing_status(status);
+  if (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
+  HANDLE named = nullptr;
+  IO_STATUS_BLOCK io{};
+  if (const NTSTATUS status =
+          NtCreateFile(&named, FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &io, nullptr, 0, kShareAll, FILE_OPEN,
+                       FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+      !NT_SUCCESS(status))
+    return is_missing_status(status);
+  const ScopedHandle closer(named);
+  const auto now = describe(named);
+  const auto first = describe(opened);
+  return now && first && now->identity != first->identity;
 }
 
 }  // namespace
@@ -82,7 +104,8 @@ EntryKind kind_of(HANDLE opened, HANDLE folder, std::wstring_view name) {
   if (!GetFileInformationByHandleEx(opened, FileAttributeTagInfo, &info, sizeof info)) return EntryKind::link;
   if (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
     return IsReparseTagNameSurrogate(info.ReparseTag) ? EntryKind::link : EntryKind::served_by_filter;
-  if (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY && shows_as_link_by_name(folder, name)) return EntryKind::link;
+  if (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY && shows_as_link_by_name(opened, folder, name))
+    return EntryKind::link;
   return EntryKind::plain;
 }
 
