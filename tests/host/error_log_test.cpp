@@ -3,9 +3,9 @@
 #include "platform/app_data_dir.h"
 #include "support/bounded_call.h"
 #include "support/large_files.h"
+#include "support/non_files.h"
 #include "support/program_run.h"
 #include "support/scoped_env.h"
-#include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "support/user_settings.h"
 #include "support/wine.h"
@@ -220,9 +220,9 @@ TEST_F(ErrorLogTest, AnAppDataThatIsNoAbsolutePathNamesNoFolder) {
 // A pipe at the log's place would hold every failing command up for good, waiting for a reader.
 TEST_F(ErrorLogTest, WhatIsNoFileAtTheLogsPlaceIsNeverWrittenInto) {
   std::filesystem::create_directories(log.parent_path());
-  for (const auto kind : test::kSpecialFiles) {
+  for (const auto kind : test::kNonFiles) {
     SCOPED_TRACE(test::name_of(kind));
-    test::make_special_file(kind, log);
+    test::make_non_file(kind, log);
     test::call_within<bool>(std::chrono::seconds(60), [] {
       log_error("ctx", "err");
       return true;

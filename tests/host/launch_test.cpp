@@ -6,9 +6,9 @@
 #include "support/bounded_call.h"
 #include "support/links.h"
 #include "support/named_process.h"
+#include "support/non_files.h"
 #include "support/scoped_env.h"
 #include "support/shared_process_list.h"
-#include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "support/user_settings.h"
 
@@ -196,9 +196,9 @@ TEST_F(LaunchTest, TheCommandLineIsNeverWrittenThroughALink) {
 TEST_F(LaunchTest, TheCommandLineIsNeverWrittenIntoWhatIsNoFile) {
   fs::create_directories(data);
   test::NamedProcess steam_client(dir / "bin", "steam.exe");
-  for (const auto kind : test::kSpecialFiles) {
+  for (const auto kind : test::kNonFiles) {
     SCOPED_TRACE(test::name_of(kind));
-    test::make_special_file(kind, data / "last_launch.txt");
+    test::make_non_file(kind, data / "last_launch.txt");
     const auto result =
         test::call_within<CommandResult>(std::chrono::seconds(60), [&] { return launch(game.string(), "P"); });
     ASSERT_TRUE(result.ok()) << result.error();

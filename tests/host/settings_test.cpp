@@ -6,8 +6,8 @@
 #include "host/document_limits.h"
 #include "support/bounded_call.h"
 #include "support/large_files.h"
+#include "support/non_files.h"
 #include "support/read_only_rules.h"
-#include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "support/user_settings.h"
 #include "support/wine.h"
@@ -38,9 +38,9 @@ TEST_F(SettingsTest, LoadsNullUntilSomethingReadableIsStored) {
 // good); a save puts the file in its place (where the system can replace it: wine cannot).
 TEST_F(SettingsTest, WhatIsNoFileInTheSettingsPlaceReadsAsNothingAndASaveReplacesIt) {
   std::filesystem::create_directories(data);
-  for (const auto kind : test::kSpecialFiles) {
+  for (const auto kind : test::kNonFiles) {
     SCOPED_TRACE(test::name_of(kind));
-    test::make_special_file(kind, data / "settings.json");
+    test::make_non_file(kind, data / "settings.json");
     const auto loaded = test::call_within<CommandResult>(std::chrono::seconds(60), [] { return load_settings(); });
     EXPECT_EQ(loaded.value(), nullptr);
     const auto saved = save_settings(json{{"opt", 1}});

@@ -11,7 +11,7 @@
 #include "support/links.h"
 #include "support/linux_programs.h"
 #include "support/little_room.h"
-#include "support/special_files.h"
+#include "support/non_files.h"
 #include "support/temp_dir.h"
 #include "support/wine.h"
 
@@ -80,9 +80,9 @@ TEST(FolderHandle, ClearingAFilesPlaceRemovesWhatIsNoFileButAFolderWithContent) 
   fs::create_directories(dir / "place");
   const auto folder = open_folder(dir / "place");
   const auto place = dir / "place" / "x.pbo";
-  for (const auto kind : test::kSpecialFiles) {
+  for (const auto kind : test::kNonFiles) {
     SCOPED_TRACE(test::name_of(kind));
-    test::make_special_file(kind, place);
+    test::make_non_file(kind, place);
     const auto cleared = folder.clear_for_file("x.pbo");
     if (test::running_under_wine()) {  // which can remove none of them; Windows keeps none in a folder
       EXPECT_FALSE(cleared.ok());
@@ -121,10 +121,10 @@ TEST(FolderHandle, WhatIsNoRegularFileIsNeverOpenedAsOne) {
   const platform::FileStream::Mode modes[] = {
       platform::FileStream::Mode::read, platform::FileStream::Mode::create_truncate, platform::FileStream::Mode::append,
       platform::FileStream::Mode::create_append};
-  for (const auto kind : test::kSpecialFiles) {
+  for (const auto kind : test::kNonFiles) {
     SCOPED_TRACE(test::name_of(kind));
     const auto place = dir / "place" / "x";
-    test::make_special_file(kind, place);
+    test::make_non_file(kind, place);
     for (const auto mode : modes) {
       SCOPED_TRACE(static_cast<int>(mode));
       const auto below = folder.open_file("x", mode);

@@ -5,8 +5,8 @@
 #include "host/stop_flag.h"
 #include "platform/os_error.h"
 #include "support/large_files.h"
+#include "support/non_files.h"
 #include "support/read_only_rules.h"
-#include "support/special_files.h"
 #include "sync/fold_case.h"
 #include "sync/hash_cache.h"
 
@@ -113,9 +113,9 @@ TEST_F(CheckErrors, AManifestPlaceTakenByWhatIsNoFileEndsTheCheckNamingIt) {
   const auto place = data / "manifest.json";
   const auto in_the_way = "Лаунчеру мешает " + platform::utf8_of(place) + ", уберите это и жмите ещё раз";
   std::filesystem::create_directories(data);
-  for (const auto kind : test::kSpecialFiles) {
+  for (const auto kind : test::kNonFiles) {
     SCOPED_TRACE(test::name_of(kind));
-    test::make_special_file(kind, place);
+    test::make_non_file(kind, place);
     const auto result = run();
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), in_the_way);

@@ -9,7 +9,7 @@
 #include "support/folder_swapper.h"
 #include "support/links.h"
 #include "support/little_room.h"
-#include "support/special_files.h"
+#include "support/non_files.h"
 #include "sync/cleanup.h"
 
 #include <gmock/gmock.h>

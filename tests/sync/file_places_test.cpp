@@ -5,7 +5,7 @@
 
 #include "support/bounded_call.h"
 #include "support/linux_programs.h"
-#include "support/special_files.h"
+#include "support/non_files.h"
 #include "support/wine.h"
 
 #include <gmock/gmock.h>
@@ -36,13 +36,13 @@ TEST_F(FilePlaces, WhatIsNoFileAtAFilesOrPartialFilesPlaceGoesAndTheFileTakesIts
     for (const auto kind : {0, 1, 2, 3}) {  // the special files, then an empty folder
       const bool folder = kind == 3;
       SCOPED_TRACE(place.filename().string() + ": " +
-                   (folder ? "an empty folder" : test::name_of(test::kSpecialFiles[kind])));
+                   (folder ? "an empty folder" : test::name_of(test::kNonFiles[kind])));
       fs::remove(file);
       fs::remove(data / "hashes.json");
       if (folder)
         fs::create_directories(place);
       else
-        test::make_special_file(test::kSpecialFiles[kind], place);
+        test::make_non_file(test::kNonFiles[kind], place);
       for (const bool quick : {true, false}) {
         const auto result = run_bounded(quick);
         if (!folder && test::running_under_wine()) {  // which can remove none of them; Windows keeps none

@@ -1,6 +1,6 @@
 // Things that are no regular files, made where the launcher expects a file: a pipe (which a plain open waits
 // on for good), a socket, a device. They are made, looked for and removed on the Linux side on both systems:
-// wine makes none of them, shows them to the Windows programs only in part (a pipe's attributes cannot be
+// wine makes none of them, shows them to the Windows programs incompletely (a pipe's attributes cannot be
 // read) and cannot remove them, while real Windows keeps none of them in a folder.
 #pragma once
 
@@ -8,14 +8,14 @@
 
 namespace kovalt::test {
 
-enum class SpecialFile { pipe, socket, device };
+enum class NonFile { pipe, socket, device };
 
-inline constexpr SpecialFile kSpecialFiles[] = {SpecialFile::pipe, SpecialFile::socket, SpecialFile::device};
+inline constexpr NonFile kNonFiles[] = {NonFile::pipe, NonFile::socket, NonFile::device};
 
-const char* name_of(SpecialFile kind);
+const char* name_of(NonFile kind);
 
 // Makes one at the path (its folder must exist); throws when it cannot.
-void make_special_file(SpecialFile kind, const std::filesystem::path& path);
+void make_non_file(NonFile kind, const std::filesystem::path& path);
 
 // Whether anything is at the path itself, and its removal (of a link or file as itself, of a folder with all
 // it holds); both as Linux sees it.

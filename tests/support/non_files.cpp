@@ -1,4 +1,4 @@
-#include "support/special_files.h"
+#include "support/non_files.h"
 
 #include "support/linux_programs.h"
 
@@ -27,22 +27,22 @@ void run_or_throw(const std::vector<std::string>& argv, const std::string& what)
 
 }  // namespace
 
-const char* name_of(SpecialFile kind) {
+const char* name_of(NonFile kind) {
   switch (kind) {
-    case SpecialFile::pipe: return "a pipe";
-    case SpecialFile::socket: return "a socket";
-    case SpecialFile::device: return "a device";
+    case NonFile::pipe: return "a pipe";
+    case NonFile::socket: return "a socket";
+    case NonFile::device: return "a device";
   }
   return "?";
 }
 
-void make_special_file(SpecialFile kind, const std::filesystem::path& path) {
+void make_non_file(NonFile kind, const std::filesystem::path& path) {
   const std::string where = linux_path(path);
   switch (kind) {
-    case SpecialFile::pipe: return run_or_throw({"mkfifo", where}, "make a pipe");
+    case NonFile::pipe: return run_or_throw({"mkfifo", where}, "make a pipe");
     // A socket stays on disk once its process has ended.
-    case SpecialFile::socket: return run_or_throw({"python3", "-c", kMakeSocket, where}, "make a socket");
-    case SpecialFile::device: return run_or_throw({"mknod", where, "c", "1", "3"}, "make a device");  // null
+    case NonFile::socket: return run_or_throw({"python3", "-c", kMakeSocket, where}, "make a socket");
+    case NonFile::device: return run_or_throw({"mknod", where, "c", "1", "3"}, "make a device");  // null
   }
 }
 
